@@ -1,0 +1,67 @@
+#pragma once
+
+// Small fixtures shared by the test programs: folders of lab files written
+// the way Windows tools write them, the current directory, the locale, and a
+// recorder that answers the message boxes.
+
+#include "boxes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testing_support {
+
+// Text as a Windows editor saves it: Windows-1251 with CR LF line ends.
+QByteArray Ansi(const QString& text);
+
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    // Writes raw bytes, creating folders on the way.
+    void writeBytes(const QString& name, const QByteArray& bytes) const;
+    // Writes text as Windows-1251 with CR LF line ends.
+    void writeAnsi(const QString& name, const QString& text) const { writeBytes(name, Ansi(text)); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Makes a folder the current directory for the life of the guard.
+class CurrentDir {
+public:
+    explicit CurrentDir(const QString& path);
+    ~CurrentDir();
+
+private:
+    QString m_previous;
+};
+
+// Sets the user's regional settings for the life of the guard.
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const QString& name) : m_previous(QLocale()) { QLocale::setDefault(QLocale(name)); }
+    ~LocaleGuard() { QLocale::setDefault(m_previous); }
+
+private:
+    QLocale m_previous;
+};
+
+// Records every box instead of showing it.
+class BoxRecorder {
+public:
+    BoxRecorder();
+    ~BoxRecorder();
+    const QList<platform::BoxRequest>& boxes() const { return m_boxes; }
+    void clear() { m_boxes.clear(); }
+
+private:
+    QList<platform::BoxRequest> m_boxes;
+    platform::BoxHandler m_previous;
+};
+
+}  // namespace testing_support
