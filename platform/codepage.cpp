@@ -21,9 +21,13 @@ QString DecodeWin1251(const QByteArray& bytes) { return decodeWith("windows-1251
 
 QByteArray EncodeWin1251(const QString& text)
 {
-    QStringEncoder encoder("windows-1251", QStringConverter::Flag::Default);
+    QStringEncoder encoder("windows-1251");
     Q_ASSERT(encoder.isValid());
-    return encoder.encode(text);
+    QByteArray bytes = encoder.encode(text);
+    // The converter writes SUB (0x1A) for a character outside the code page;
+    // Windows writes "?". Only a text holding SUB itself keeps it.
+    if (bytes.contains('\x1A') && !text.contains(QChar(0x1A))) bytes.replace('\x1A', '?');
+    return bytes;
 }
 
 QString DecodeIbm866(const QByteArray& bytes) { return decodeWith("IBM866", bytes); }

@@ -122,10 +122,10 @@ QString FloatToText15(double value)
 
     const QChar sep = DecimalSeparator();
     QString out;
-    if (std::fabs(value) < 0.0001) {
+    if (std::fabs(value) < 0.0001 || exponent >= 15) {
         out = digits.left(1);
         if (digits.size() > 1) out += sep + digits.mid(1);
-        out += u'E' + QString::number(exponent);
+        out += u'E' + QString::number(exponent);  // "E-5", "E20": no leading zeros
     } else if (exponent < 0) {
         out = u'0' + QString(sep) + QString(-exponent - 1, u'0') + digits;
     } else if (exponent + 1 >= digits.size()) {

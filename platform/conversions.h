@@ -24,7 +24,8 @@ QChar DecimalSeparator();
 std::optional<double> StrToFloatLocale(const QString& text);
 
 // A number with at most 15 significant digits, trailing zeros dropped, the
-// locale decimal separator; scientific form ("1,5E-5") below 0.0001.
+// locale decimal separator; scientific form ("1,5E-5") below 0.0001 and from
+// 1E15 on.
 QString FloatToText15(double value);
 
 // Formatting in the manner of the classic format function: "%s", "%d" with an

@@ -1,1 +1,41 @@
+#include "codepage.h"
+
 #include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+TEST(CodePageTest, Windows1251BothWays)
+{
+    const QByteArray bytes("\xCF\xF0\xE8\xE2\xE5\xF2, \xB8\xA8 \xB9", 12);  // "Привет, ёЁ №"
+    EXPECT_EQ(DecodeWin1251(bytes), QStringLiteral("Привет, ёЁ №"));
+    EXPECT_EQ(EncodeWin1251(QStringLiteral("Привет, ёЁ №")), bytes);
+}
+
+TEST(CodePageTest, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    EXPECT_EQ(EncodeWin1251(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
+}
+
+TEST(CodePageTest, Ibm866Names)
+{
+    EXPECT_EQ(DecodeIbm866(QByteArray("\xE1\xE5\xA5\xAC\xA0.ini")), QStringLiteral("схема.ini"));
+}
+
+TEST(CodePageTest, DeclaredCharsetOfAPage)
+{
+    const struct {
+        const char* html;
+        const char* charset;
+    } cases[] = {
+        {"<html><head><meta charset=\"UTF-8\"></head>", "utf-8"},
+        {"<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1251\">", "windows-1251"},
+        {"<meta content='text/html; charset=koi8-r' http-equiv='content-type'>", "koi8-r"},
+        {"<html><body>charset=utf-8 in the text</body></html>", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeclaredCharset(c.html), QByteArray(c.charset)) << c.html;
+}
+
+}  // namespace
