@@ -1,12 +1,62 @@
 #include "uClasses.h"
 
+#include "boxes.h"
+#include "codepage.h"
+#include "conversions.h"
 #include "labfiles.h"
+#include "random.h"
+#include "uLocalization.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QSet>
 
 const QString DefaultText = QStringLiteral("* Error reading chapter *");
 
-// ---------------------------------------------------------------- chapters
+// ---------------------------------------------------------------- lab files
 
 namespace {
+
+constexpr char CrLf[] = "\r\n";
+
+// The whole content of a file that the lab names; shownName is the name that
+// the error message gives.
+QByteArray readLabFile(const QString& path, const QString& shownName)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
+    return file.readAll();
+}
+
+// The lines of a text: a line ends at CR LF, at a lone LF or at a lone CR;
+// a break at the very end adds no empty line.
+QList<QByteArray> splitLines(const QByteArray& text)
+{
+    QList<QByteArray> lines;
+    const qsizetype size = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') continue;
+        lines.append(text.mid(start, i - start));
+        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < size) lines.append(text.mid(start));
+    return lines;
+}
+
+// Answer lines and variant value names compare without regard to letter case
+// under the user's locale.
+QString caseless(const QString& text) { return QLocale().toLower(text); }
+
+[[noreturn]] void raiseListIndex(qsizetype index)
+{
+    throw platform::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
 
 // The prerequisite list: comma-separated identifiers, each kept as one byte
 // (its low 8 bits); empty pieces and pieces that are no number are dropped.
@@ -22,6 +72,8 @@ QByteArray readRequiredChapters(platform::TIniFile* ini, const QString& section)
 
 }  // namespace
 
+// ---------------------------------------------------------------- chapters
+
 TChapter::TChapter(const QString& section, platform::TIniFile* ini)
     : Section(section),
       Ini(ini),
@@ -33,10 +85,83 @@ TChapter::TChapter(const QString& section, platform::TIniFile* ini)
 
 TChapter::~TChapter() = default;
 
+// ---------------------------------------------------------------- information
+
 TInfoChapter::TInfoChapter(const QString& section, platform::TIniFile* ini)
     : TChapter(section, ini), Document(ini->ReadString(section, QStringLiteral("Document"), QString()))
 {
 }
+
+void TInfoChapter::GetHTML(QByteArray& html)
+{
+    html.clear();
+    QByteArray document = readLabFile(platform::LabFilePath(Document), platform::LabFileDisplayName(Document));
+    if (const qsizetype nul = document.indexOf('\0'); nul >= 0) document.truncate(nul);
+
+    QByteArray page;
+    page.reserve(document.size() + document.size() / 8 + 2);
+    for (const QByteArray& line : splitLines(document)) page.append(line).append(CrLf);
+
+    // The button's label must read right in the document's own character set.
+    const QByteArray form = platform::DeclaredCharset(page) == "utf-8" ? LoadResText(resInfoReadForm).toUtf8()
+                                                                       : LoadResTextAnsi(resInfoReadForm);
+    const qsizetype bodyEnd = page.indexOf("</body>");
+    page.insert(bodyEnd >= 0 ? bodyEnd : 0, form);
+    html = page;
+}
+
+qint32 TInfoChapter::Check(const QStringList&) { return 0; }
+
+// ---------------------------------------------------------------- quiz
+
+namespace {
+
+struct QuestionFile {
+    QString path;
+    QString shownName;
+    bool isRangeFile = false;
+};
+
+// The file of question q: its range file when there is one, else one of its
+// variant files picked at random (a list index error when there is none).
+QuestionFile chooseQuestionFile(quint8 chapterId, qint32 question)
+{
+    const QString rangeName =
+        platform::Format(QStringLiteral("c%3.3d.q%3.3d.range.q"), {qint64(chapterId), qint64(question)});
+    const QString rangePath = platform::LabFilePath(rangeName);
+    if (QFileInfo(rangePath).isFile()) return {rangePath, rangeName, true};
+
+    const QStringList variants = platform::FindLabFiles(
+        platform::Format(QStringLiteral("c%3.3d.q%3.3d.v*.q"), {qint64(chapterId), qint64(question)}));
+    const qint32 pick = platform::LabRandom().Random(qint32(variants.size()));
+    if (pick >= variants.size()) raiseListIndex(pick);
+    return {QStringLiteral("./") + variants[pick], variants[pick], false};
+}
+
+// The index of the first separator line at or after from; asking past the
+// last line is the list index error with the number of lines.
+qsizetype separatorIndex(const QList<QByteArray>& lines, qsizetype from, const QByteArray& separator)
+{
+    for (qsizetype i = from; i < lines.size(); ++i)
+        if (lines[i] == separator) return i;
+    raiseListIndex(lines.size());
+}
+
+// Appends the question's page fragment and "<hr>" to the page and its
+// right-answer lines to the answers. A range file's first block (name=value
+// lines that nothing reads) is passed over.
+void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source)
+{
+    const QByteArray separator = LoadResTextAnsi(resQuestionSeparator);
+    const QList<QByteArray> lines = splitLines(readLabFile(source.path, source.shownName));
+    const qsizetype fragmentStart = source.isRangeFile ? separatorIndex(lines, 0, separator) + 1 : 0;
+    const qsizetype fragmentEnd = separatorIndex(lines, fragmentStart, separator);
+    for (qsizetype i = fragmentStart; i < fragmentEnd; ++i) page.append(lines[i]).append(CrLf);
+    page.append("<hr>");
+    for (qsizetype i = fragmentEnd + 1; i < lines.size(); ++i) answers.append(platform::DecodeWin1251(lines[i]));
+}
+
+}  // namespace
 
 TTaskChapter::TTaskChapter(const QString& section, platform::TIniFile* ini)
     : TChapter(section, ini),
@@ -49,12 +174,199 @@ TTaskChapter::TTaskChapter(const QString& section, platform::TIniFile* ini)
 
 TTaskChapter::~TTaskChapter() = default;
 
+void TTaskChapter::GetHTML(QByteArray& html)
+{
+    html.clear();
+    CorrectAnswers.clear();
+    QByteArray page =
+        platform::EncodeWin1251(platform::Format(LoadResText(resQuizPageHead), {Heading, qint64(Attempt) + 1}));
+    for (qint32 question = 1; question <= Questions; ++question)
+        appendQuestion(page, CorrectAnswers, chooseQuestionFile(Identifier, question));
+    page.append(LoadResTextAnsi(resQuizPageTail));
+    html = page;
+}
+
+qint32 TTaskChapter::Check(const QStringList& answers)
+{
+    ++Attempt;
+    RightCount = 0;
+    QSet<QString> rightLines;
+    rightLines.reserve(CorrectAnswers.size());
+    for (const QString& line : CorrectAnswers) rightLines.insert(caseless(line));
+    for (const QString& line : answers)
+        if (rightLines.contains(caseless(line))) ++RightCount;
+    return RightCount;
+}
+
+// ---------------------------------------------------------------- devices
+
+TSchemaDevice::TSchemaDevice(platform::TIniFile* ini, const QString& section)
+    : Section(section),
+      Title(ini->ReadString(section, QStringLiteral("Title"), DefaultText)),
+      Unit(ini->ReadString(section, QStringLiteral("Unit"), QString())),
+      Left(ini->ReadInteger(section, QStringLiteral("Left"), 0)),
+      Top(ini->ReadInteger(section, QStringLiteral("Top"), 0)),
+      Width(ini->ReadInteger(section, QStringLiteral("Width"), 100)),
+      Height(ini->ReadInteger(section, QStringLiteral("Height"), 100))
+{
+}
+
+TSchemaDevice::~TSchemaDevice() = default;
+
+TMeasurementDevice::TMeasurementDevice(platform::TIniFile* ini, const QString& section) : TSchemaDevice(ini, section)
+{
+}
+
+TPassiveDevice::TPassiveDevice(platform::TIniFile* ini, const QString& section) : TSchemaDevice(ini, section)
+{
+    Ajustable = ini->ReadBool(section, QStringLiteral("Ajustable"), false);
+    Identifier = ini->ReadString(section, QStringLiteral("Identifier"), DefaultText);
+    Value = ini->ReadFloat(section, QStringLiteral("Value"), 0);
+    DefaultValue = Value;
+    if (Ajustable) {
+        Max = ini->ReadFloat(section, QStringLiteral("Max"), 0);
+        Min = ini->ReadFloat(section, QStringLiteral("Min"), 0);
+    }
+}
+
+TAreaDevice::TAreaDevice(platform::TIniFile* ini, const QString& section)
+    : TSchemaDevice(ini, section), Hint(ini->ReadString(section, QStringLiteral("Hint"), QString()))
+{
+}
+
+TSchemaDevice* TDeviceList::FindBySection(const QString& section) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Section == section) return Items(i);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- variants
+
+QString ReplaceRandom(const QString& text)
+{
+    static const QString token = QStringLiteral("RAND()");
+    QString result;
+    qsizetype copied = 0;
+    for (qsizetype at = text.indexOf(token); at >= 0; at = text.indexOf(token, copied)) {
+        result.append(QStringView(text).mid(copied, at - copied));
+        result.append(platform::FloatToText15(platform::LabRandom().Random()));
+        copied = at + token.size();
+    }
+    result.append(QStringView(text).mid(copied));
+    return result;
+}
+
+TSchemeVariant::TSchemeVariant(platform::TIniFile* ini, const QString& section)
+    : Title(ini->ReadString(section, QStringLiteral("Title"), DefaultText)),
+      ImageFile(ini->ReadString(section, QStringLiteral("ImageFile"), DefaultText)),
+      Section(section)
+{
+    for (const QString& key : ini->ReadSection(section)) {
+        if (key == u"Title" || key == u"ImageFile") continue;
+        Values.append(ReplaceRandom(key + u'=' + ini->ReadString(section, key, DefaultText)));
+    }
+}
+
+void TVariantList::Load(platform::TIniFile* ini)
+{
+    for (const QString& section : ini->ReadSections())
+        if (section.startsWith(QStringLiteral("__"))) Add(std::make_unique<TSchemeVariant>(ini, section));
+}
+
+TSchemeVariant* TVariantList::FindBySection(const QString& section) const
+{
+    for (int i = 0; i < Count(); ++i)
+        if (Items(i)->Section == section) return Items(i);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- experiment
+
+namespace {
+
+const QString SchemaHeader = QStringLiteral("SchemaHeader");
+
+// The device that a schema section describes, or none for another class.
+std::unique_ptr<TSchemaDevice> createDevice(platform::TIniFile* ini, const QString& section)
+{
+    const QString deviceClass = ini->ReadString(section, QStringLiteral("Class"), QString());
+    if (deviceClass == u"Measurement") return std::make_unique<TMeasurementDevice>(ini, section);
+    if (deviceClass == u"Passive") return std::make_unique<TPassiveDevice>(ini, section);
+    if (deviceClass == u"Area") return std::make_unique<TAreaDevice>(ini, section);
+    return nullptr;
+}
+
+// Every section but the first header and the variants is a device candidate.
+void loadDevices(TDeviceList& devices, platform::TIniFile* ini)
+{
+    QStringList sections = ini->ReadSections();
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (sections[i].compare(SchemaHeader, Qt::CaseInsensitive) == 0) {
+            sections.removeAt(i);
+            break;
+        }
+    }
+    for (const QString& section : sections) {
+        if (section.startsWith(QStringLiteral("__"))) continue;
+        if (auto device = createDevice(ini, section)) devices.Add(std::move(device));
+    }
+}
+
+// A variant's name=value lines by name without regard to case; the first of
+// two names that differ only in case gives the value for both.
+QHash<QString, QString> firstValuesByName(const QStringList& lines)
+{
+    QHash<QString, QString> values;
+    for (const QString& line : lines) {
+        const qsizetype equals = line.indexOf(u'=');
+        const QString name = caseless(line.left(equals));
+        if (!values.contains(name)) values.insert(name, line.mid(equals + 1));
+    }
+    return values;
+}
+
+}  // namespace
+
 TExperimentChapter::TExperimentChapter(const QString& section, platform::TIniFile* ini)
     : TChapter(section, ini)
 {
     const QString schemaFile = ini->ReadString(section, QStringLiteral("SchemaFile"), DefaultText);
     LinkedChapter = quint8(ini->ReadInteger(section, QStringLiteral("LinkedChapter"), 0));
     SchemaIni = std::make_unique<platform::TIniFile>(platform::LabFilePath(schemaFile));
+
+    ImageFile = SchemaIni->ReadString(SchemaHeader, QStringLiteral("ImageFile"), DefaultText);
+    SchemaTitle = SchemaIni->ReadString(SchemaHeader, QStringLiteral("Title"), DefaultText);
+    StartFrom = SchemaIni->ReadString(SchemaHeader, QStringLiteral("StartFrom"), DefaultText);
+    Variants.Load(SchemaIni.get());
+    loadDevices(Devices, SchemaIni.get());
+
+    const bool namesStartVariant = !StartFrom.isEmpty() && StartFrom != DefaultText;
+    if (namesStartVariant && !SelectVariant(StartFrom)) platform::ShowMessage(QStringLiteral("Activation error!"));
 }
 
 TExperimentChapter::~TExperimentChapter() = default;
+
+void TExperimentChapter::GetHTML(QByteArray& html) { html.clear(); }
+
+qint32 TExperimentChapter::Check(const QStringList&) { return -1; }
+
+bool TExperimentChapter::SelectVariant(const QString& name)
+{
+    const TSchemeVariant* variant = Variants.FindBySection(name);
+    if (!variant) return false;
+    ImageFile = variant->ImageFile;
+    const QHash<QString, QString> values = firstValuesByName(variant->Values);
+    for (const QString& line : variant->Values) {
+        const QString deviceName = line.left(line.indexOf(u'='));
+        if (auto* meter = dynamic_cast<TMeasurementDevice*>(Devices.FindBySection(deviceName)))
+            meter->ValueText = values.value(caseless(deviceName));
+    }
+    CurrentVariant = name;
+    return true;
+}
+
+// The schema file carries no rule that ties the passive values to the
+// readouts, so there is nothing to derive; the workbench calls this after
+// every change as the place for such a computation.
+void TExperimentChapter::Recalculate() {}
