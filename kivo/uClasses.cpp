@@ -5,6 +5,7 @@
 #include "conversions.h"
 #include "labfiles.h"
 #include "random.h"
+#include "textlines.h"
 #include "uLocalization.h"
 
 #include <QFile>
@@ -29,24 +30,6 @@ QByteArray readLabFile(const QString& path, const QString& shownName)
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
     return file.readAll();
-}
-
-// The lines of a text: a line ends at CR LF, at a lone LF or at a lone CR;
-// a break at the very end adds no empty line.
-QList<QByteArray> splitLines(const QByteArray& text)
-{
-    QList<QByteArray> lines;
-    const qsizetype size = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.append(text.mid(start, i - start));
-        if (c == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < size) lines.append(text.mid(start));
-    return lines;
 }
 
 // Answer lines and variant value names compare without regard to letter case
@@ -100,7 +83,7 @@ void TInfoChapter::GetHTML(QByteArray& html)
 
     QByteArray page;
     page.reserve(document.size() + document.size() / 8 + 2);
-    for (const QByteArray& line : splitLines(document)) page.append(line).append(CrLf);
+    for (const QByteArray& line : platform::SplitLines(document)) page.append(line).append(CrLf);
 
     // The button's label must read right in the document's own character set.
     const QByteArray form = platform::DeclaredCharset(page) == "utf-8" ? LoadResText(resInfoReadForm).toUtf8()
@@ -153,7 +136,7 @@ qsizetype separatorIndex(const QList<QByteArray>& lines, qsizetype from, const Q
 void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source)
 {
     const QByteArray separator = LoadResTextAnsi(resQuestionSeparator);
-    const QList<QByteArray> lines = splitLines(readLabFile(source.path, source.shownName));
+    const QList<QByteArray> lines = platform::SplitLines(readLabFile(source.path, source.shownName));
     const qsizetype fragmentStart = source.isRangeFile ? separatorIndex(lines, 0, separator) + 1 : 0;
     const qsizetype fragmentEnd = separatorIndex(lines, fragmentStart, separator);
     for (qsizetype i = fragmentStart; i < fragmentEnd; ++i) page.append(lines[i]).append(CrLf);

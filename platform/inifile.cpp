@@ -2,6 +2,7 @@
 
 #include "codepage.h"
 #include "conversions.h"
+#include "textlines.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -39,23 +40,6 @@ QByteArray valueOf(const QByteArray& raw)
     if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.mid(1, v.size() - 2);
     if (v.size() > TIniFile::MaxValueLength) v.truncate(TIniFile::MaxValueLength);
     return v;
-}
-
-// Lines end at CR LF, a lone LF or a lone CR.
-QList<QByteArray> splitLines(const QByteArray& data)
-{
-    QList<QByteArray> lines;
-    qsizetype start = 0;
-    const qsizetype n = data.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = data[i];
-        if (c != '\r' && c != '\n') continue;
-        lines.append(data.mid(start, i - start));
-        if (c == '\r' && i + 1 < n && data[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < n) lines.append(data.mid(start));
-    return lines;
 }
 
 // Names in order, as far as they fit a buffer of the given size together with
@@ -96,7 +80,7 @@ const TIniFile::Content& TIniFile::content() const
     if (!file.open(QIODevice::ReadOnly)) return *m_content;
 
     Section* current = nullptr;
-    for (const QByteArray& rawLine : splitLines(file.readAll())) {
+    for (const QByteArray& rawLine : SplitLines(file.readAll())) {
         const QByteArray line = trimmed(rawLine);
         if (line.startsWith('[')) {
             const qsizetype close = line.indexOf(']');

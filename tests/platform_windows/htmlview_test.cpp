@@ -1,0 +1,210 @@
+#include "htmlview.h"
+#include "htmlview_scheme.h"
+#include "testfiles.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTcpServer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <functional>
+#include <gtest/gtest.h>
+
+using platform::THTMLViewer;
+using testing_support::Ansi;
+using testing_support::CurrentDir;
+using testing_support::TempDir;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+struct Submission {
+    QString action;
+    QStringList results;
+};
+
+// A shown HTML view with the lab folder of a fresh temporary folder as the
+// current directory.
+class HtmlViewTest : public ::testing::Test {
+protected:
+    HtmlViewTest() : current(lab.path())
+    {
+        viewer.resize(640, 400);
+        viewer.show();
+        QObject::connect(&viewer, &THTMLViewer::PageLoaded, [this](bool ok) { loaded.append(ok); });
+        QObject::connect(&viewer, &THTMLViewer::FormSubmit,
+                         [this](const QString& action, const QString&, const QString&, const QString&,
+                                const QStringList& results) { submissions.append({action, results}); });
+    }
+
+    bool load(const QByteArray& html)
+    {
+        loaded.clear();
+        viewer.LoadFromString(html);
+        return waitUntil([this] { return !loaded.isEmpty(); }) && loaded.first();
+    }
+
+    // Runs a script in the view's own world, where scripts run although the
+    // page's own do not.
+    QVariant evaluate(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        viewer.View()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
+            result = value;
+            done = true;
+        });
+        waitUntil([&] { return done; });
+        return result;
+    }
+
+    int scrollTop() { return evaluate("window.scrollY").toInt(); }
+
+    TempDir lab;
+    CurrentDir current;
+    THTMLViewer viewer;
+    QList<bool> loaded;
+    QList<Submission> submissions;
+};
+
+TEST_F(HtmlViewTest, SubmittedFormGivesItsActionAsWrittenAndItsFieldsIncludingCyrillic)
+{
+    const QByteArray page = Ansi(QStringLiteral(
+        "<html><head><title>Тест</title><script>document.title = 'page script ran';</script></head><body>\n"
+        "<form action=\":quest\" method=\"post\">\n"
+        "<input type=radio name=q1 value=a checked><input type=radio name=q1 value=b>\n"
+        "<input type=text name=q2 value=\"Световод\"><input type=submit value=\"Готово\"></form>\n"
+        "<form action=\"?system\"><input type=hidden name=back value=1></form>\n"
+        "</body></html>"));
+    ASSERT_TRUE(load(page));
+    EXPECT_EQ(evaluate("document.title").toString(), QStringLiteral("Тест"));
+
+    // The handler may replace the page that held the form: the event comes after the click.
+    QObject::connect(&viewer, &THTMLViewer::FormSubmit, &viewer, [this] { viewer.LoadFromString("<p>next</p>"); });
+    evaluate("document.forms[0].requestSubmit(); document.forms[1].requestSubmit();");
+    ASSERT_TRUE(waitUntil([this] { return submissions.size() == 2; }));
+    EXPECT_EQ(submissions[0].action, QStringLiteral(":quest"));
+    EXPECT_EQ(submissions[0].results, (QStringList{"q1=a", QStringLiteral("q2=Световод")}));
+    EXPECT_EQ(submissions[1].action, QStringLiteral("?system"));
+    EXPECT_EQ(submissions[1].results, QStringList{"back=1"});
+    EXPECT_TRUE(waitUntil([this] { return evaluate("document.body ? document.body.textContent : ''").toString() == "next"; }));
+}
+
+TEST_F(HtmlViewTest, ReferencesResolveInTheCurrentFolderWhateverTheirCaseAndSeparators)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(QDir(lab.path()).mkdir("img") && picture.save(lab.file("img/pic.png")));
+    lab.writeAnsi("quest.css", "body { color: rgb(1, 2, 3); }");
+    lab.writeAnsi("other.htm", QStringLiteral("<html><head><title>Вторая</title></head><body>x</body></html>"));
+    const QByteArray utf8Page = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Третья</title></head></html>").toUtf8();
+    lab.writeBytes("third.htm", utf8Page);
+
+    ASSERT_TRUE(load("<html><head><link rel=stylesheet href=\"Quest.CSS\"></head><body>"
+                     "<img id=a src=\"IMG\\Pic.PNG\"><img id=b src=\"img/pic.png\"><img id=c src=\"../pic.png\">"
+                     "<a id=l href=\"Other.HTM\">next</a></body></html>"));
+    EXPECT_EQ(evaluate("document.getElementById('a').naturalWidth").toInt(), 4);
+    EXPECT_EQ(evaluate("document.getElementById('b').naturalWidth").toInt(), 4);
+    EXPECT_EQ(evaluate("document.getElementById('c').naturalWidth").toInt(), 0);
+    EXPECT_EQ(evaluate("getComputedStyle(document.body).color").toString(), "rgb(1, 2, 3)");
+
+    // A link followed in the view is a lab file served like the page: Windows-1251
+    // unless it declares its own character set.
+    evaluate("document.getElementById('l').click()");
+    EXPECT_TRUE(waitUntil([this] { return evaluate("document.title").toString() == QStringLiteral("Вторая"); }));
+    evaluate("location.href = 'THIRD.htm'");
+    EXPECT_TRUE(waitUntil([this] { return evaluate("document.title").toString() == QStringLiteral("Третья"); }));
+}
+
+TEST_F(HtmlViewTest, NoRequestLeavesTheMachine)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    int connections = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] { ++connections; });
+    const QString remote = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+
+    ASSERT_TRUE(load(QStringLiteral("<img id=r src=\"%1pic.png\"><link rel=stylesheet href=\"%1s.css\">")
+                         .arg(remote)
+                         .toLatin1()));
+    EXPECT_EQ(evaluate("document.getElementById('r').naturalWidth").toInt(), 0);
+    evaluate(QStringLiteral("location.href = '%1page.htm'").arg(remote));
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(connections, 0);
+}
+
+TEST_F(HtmlViewTest, LargePageLoadsWhole)
+{
+    // Mostly a comment, so that the bytes travel in full without a long layout.
+    QByteArray page = Ansi(QStringLiteral("<html><body><p>Начало</p><!--"));
+    page += QByteArray(5 * 1024 * 1024, 'x');
+    page += "--><p id=end>end</p></body></html>";
+    ASSERT_TRUE(load(page));
+    EXPECT_EQ(evaluate("document.getElementById('end').textContent").toString(), "end");
+}
+
+TEST_F(HtmlViewTest, KeysScrollTheFocusedViewAndANewPageStartsAtItsTop)
+{
+    QByteArray tall = "<html><body>";
+    for (int line = 0; line < 400; ++line) tall += "<p>line " + QByteArray::number(line) + "</p>";
+    tall += "</body></html>";
+    ASSERT_TRUE(load(tall));
+    viewer.activateWindow();
+    viewer.setFocus();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::focusWidget() == viewer.View()->focusProxy(); }));
+
+    auto press = [this](Qt::Key key) {
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget(), &down);
+        QApplication::sendEvent(QApplication::focusWidget(), &up);
+    };
+    press(Qt::Key_Down);
+    ASSERT_TRUE(waitUntil([this] { return scrollTop() > 0; }));
+    const int afterArrow = scrollTop();
+    press(Qt::Key_PageDown);
+    EXPECT_TRUE(waitUntil([&] { return scrollTop() > afterArrow + 100; }));
+    press(Qt::Key_PageUp);
+    EXPECT_TRUE(waitUntil([&] { return scrollTop() < afterArrow + 100; }));
+    press(Qt::Key_Up);
+    EXPECT_TRUE(waitUntil([&] { return scrollTop() < afterArrow; }));
+
+    press(Qt::Key_PageDown);
+    ASSERT_TRUE(waitUntil([this] { return scrollTop() > 100; }));
+    ASSERT_TRUE(load(tall));
+    EXPECT_EQ(scrollTop(), 0);
+}
+
+TEST(LabRequestFile, FindsFilesInsideTheFolderOnly)
+{
+    TempDir lab;
+    lab.writeBytes("img/pic.png", "p");
+    lab.writeBytes("quest.css", "c");
+    const struct {
+        const char* request;
+        const char* found;  // relative to the folder; empty for none
+    } cases[] = {
+        {"/quest.css", "quest.css"},   {"/QUEST.Css", "quest.css"},     {"/img/pic.png", "img/pic.png"},
+        {"/Img\\PIC.png", "img/pic.png"}, {"/img//pic.png", "img/pic.png"}, {"/../quest.css", ""},
+        {"/img/../../x", ""},          {"/..\\quest.css", ""},          {"/img", ""},
+        {"/missing.png", ""},          {"/", ""},
+    };
+    for (const auto& c : cases) {
+        const QString expected = *c.found ? lab.file(c.found) : QString();
+        EXPECT_EQ(platform::LabRequestFile(lab.path(), c.request), expected) << c.request;
+    }
+}
+
+}  // namespace
