@@ -1,0 +1,74 @@
+#include "webbrowser.h"
+
+#include "errors.h"
+
+#include <QDir>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace platform {
+
+namespace {
+
+// Lets through what a local page can load without the network: files and
+// the data a page holds itself.
+class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        const bool local = scheme == QLatin1String("file") || scheme == QLatin1String("data")
+                           || scheme == QLatin1String("blob");
+        info.block(!local);
+    }
+};
+
+}  // namespace
+
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
+
+TWebBrowser::~TWebBrowser()
+{
+    // The page must go before the profile that it was made with.
+    delete m_view;
+}
+
+void TWebBrowser::Navigate(const QString& path)
+{
+    if (path.isEmpty() || !QDir::isAbsolutePath(path))
+        throw Exception(QStringLiteral("Cannot navigate to \"%1\": not a local file path").arg(path));
+    if (!m_view) createView();
+    m_url = QUrl::fromLocalFile(path);
+    m_view->load(m_url);
+}
+
+void TWebBrowser::SetVisible(bool visible)
+{
+    m_visible = visible;
+    if (m_view) m_view->setVisible(visible);
+}
+
+void TWebBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_view) m_view->setGeometry(rect());
+}
+
+void TWebBrowser::createView()
+{
+    m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored
+    m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(m_profile));
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+
+    m_view = new QWebEngineView(this);
+    m_view->setPage(new QWebEnginePage(m_profile, m_view));
+    m_view->setGeometry(rect());
+    m_view->setVisible(m_visible);
+}
+
+}  // namespace platform
