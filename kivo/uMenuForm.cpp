@@ -1,0 +1,624 @@
+#include "uMenuForm.h"
+
+#include "boxes.h"
+#include "conversions.h"
+#include "fonts.h"
+#include "guard.h"
+#include "htmlview.h"
+#include "labfiles.h"
+#include "random.h"
+#include "tempfolder.h"
+#include "uAboutBox.h"
+#include "uLocalization.h"
+#include "uResultDlg.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TMainForm* MainForm = nullptr;
+TLabWork* LabWork = nullptr;
+QVector<TMyBitBtn*> MenuButtons;
+QVector<QWidget*> DeviceControls;
+
+namespace {
+
+const QColor ColourA(0, 128, 192);
+const QColor Navy(0, 0, 128);
+const QColor Gray(128, 128, 128);
+const QColor PaleBlue(236, 249, 255);
+const QColor ProductWord(128, 0, 255);
+
+constexpr int DesignClientWidth = 793;
+constexpr int DesignClientHeight = 601;
+
+// Keeps a child at its design distances from the parent's edges named by its
+// anchors as the parent is resized; with no anchor the child keeps its size
+// and its centre moves with the parent's centre.
+class TAnchorKeeper : public QObject {
+public:
+    TAnchorKeeper(QWidget* child, Qt::Edges anchors)
+        : QObject(child), m_child(child), m_anchors(anchors), m_design(child->geometry()),
+          m_parentSize(child->parentWidget()->size())
+    {
+        child->parentWidget()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) follow(m_child->parentWidget()->size());
+        return false;
+    }
+
+private:
+    void follow(const QSize& size)
+    {
+        const int dx = size.width() - m_parentSize.width();
+        const int dy = size.height() - m_parentSize.height();
+        QRect r = m_design;
+        place(r, dx, Qt::LeftEdge, Qt::RightEdge, true);
+        place(r, dy, Qt::TopEdge, Qt::BottomEdge, false);
+        m_child->setGeometry(r);
+    }
+
+    void place(QRect& r, int delta, Qt::Edge first, Qt::Edge second, bool horizontal) const
+    {
+        const bool a = m_anchors & first, b = m_anchors & second;
+        int pos = horizontal ? r.left() : r.top();
+        int len = horizontal ? r.width() : r.height();
+        if (a && b) len = std::max(0, len + delta);
+        else if (b) pos += delta;
+        else if (!a) pos += delta / 2;
+        if (horizontal) r = QRect(pos, r.top(), len, r.height());
+        else r = QRect(r.left(), pos, r.width(), len);
+    }
+
+    QWidget* m_child;
+    Qt::Edges m_anchors;
+    QRect m_design;
+    QSize m_parentSize;
+};
+
+constexpr Qt::Edges AllEdges = Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge | Qt::BottomEdge;
+
+void Anchor(QWidget* child, Qt::Edges anchors) { new TAnchorKeeper(child, anchors); }
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour);
+    label->setPalette(colours);
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+// A caption strip: a sunken static text across the top of its frame.
+QLabel* MakeCaptionStrip(QWidget* frame, const QString& text)
+{
+    auto* strip = new QLabel(text, frame);
+    strip->setFont(platform::PointFont(QStringLiteral("Arial"), 10, true, true));
+    strip->setAlignment(Qt::AlignCenter);
+    strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    strip->setAutoFillBackground(true);
+    QPalette colours = strip->palette();
+    colours.setColor(QPalette::Window, ColourA);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    strip->setPalette(colours);
+    strip->setGeometry(8, 6, frame->width() - 16, 20);
+    Anchor(strip, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    return strip;
+}
+
+TPanel* MakePanel(QWidget* parent, const QRect& geometry, const QColor& colour, TPanel::TBevel outer,
+                  TPanel::TBevel inner)
+{
+    auto* panel = new TPanel(parent);
+    panel->setGeometry(geometry);
+    panel->SetColor(colour);
+    panel->SetBevels(outer, inner);
+    return panel;
+}
+
+QToolButton* MakeActionButton(QWidget* parent, const QString& caption, const QString& glyph, int left)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(caption);
+    button->setIcon(QIcon(LoadGlyph(glyph)));
+    button->setIconSize(QSize(50, 50));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setFont(platform::PointFont(QStringLiteral("Tahoma"), 8, true));
+    button->setGeometry(left, 32, 97, 89);
+    return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TPanel
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent), m_colour(palette().color(QPalette::Button)) {}
+
+void TPanel::SetColor(const QColor& colour)
+{
+    m_colour = colour;
+    update();
+}
+
+void TPanel::SetBevels(TBevel outer, TBevel inner)
+{
+    m_outer = outer;
+    m_inner = inner;
+    update();
+}
+
+void TPanel::SetSingleBorder(bool flat)
+{
+    m_border = true;
+    m_flatBorder = flat;
+    update();
+}
+
+void TPanel::SetCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void TPanel::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QRect r = rect();
+    painter.fillRect(r, m_colour);
+    const QColor light = Qt::white, shadow = palette().color(QPalette::Dark), dark = palette().color(QPalette::Shadow);
+    auto edge = [&](const QColor& topLeft, const QColor& bottomRight) {
+        painter.setPen(topLeft);
+        painter.drawLine(r.topLeft(), r.topRight());
+        painter.drawLine(r.topLeft(), r.bottomLeft());
+        painter.setPen(bottomRight);
+        painter.drawLine(r.bottomLeft(), r.bottomRight());
+        painter.drawLine(r.topRight(), r.bottomRight());
+        r.adjust(1, 1, -1, -1);
+    };
+    auto bevel = [&](TBevel kind) {
+        if (kind == bvRaised) edge(light, shadow);
+        else if (kind == bvLowered) edge(shadow, light);
+    };
+    if (m_border && m_flatBorder) edge(dark, dark);
+    else if (m_border) {
+        edge(shadow, light);
+        edge(dark, palette().color(QPalette::Midlight));
+    }
+    bevel(m_outer);
+    bevel(m_inner);
+    if (!m_caption.isEmpty()) {
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, m_caption);
+    }
+}
+
+void TPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit Click();
+}
+
+// ---------------------------------------------------------------- TMainForm
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+{
+    MainForm = this;
+    resize(DesignClientWidth, DesignClientHeight);
+    Pages = new QStackedWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Pages);
+    CreateMenuPage();
+    CreateHTMLPage();
+    CreateLabPage();
+    for (QWidget* page : {tsMenu, tsHTML, tsLab}) page->installEventFilter(this);
+    UnZipper.OnEnd = [this](const QString& fileName, bool crcPass) { UnZipperEnd(fileName, crcPass); };
+    FormCreate(arguments);
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+    if (MainForm == this) MainForm = nullptr;
+}
+
+QString TMainForm::UnpackFolder() { return platform::UserTempFolder() + QStringLiteral("/dovratmp"); }
+
+void TMainForm::CreateMenuPage()
+{
+    tsMenu = new QWidget;
+    tsMenu->setObjectName(QStringLiteral("Menu"));
+    tsMenu->resize(DesignClientWidth, DesignClientHeight);
+    Pages->addWidget(tsMenu);
+
+    panBackground = MakePanel(tsMenu, tsMenu->rect(), Navy, TPanel::bvNone, TPanel::bvNone);
+    panBackground->SetSingleBorder();
+    Anchor(panBackground, AllEdges);
+    lblBackgroundTitle = MakeLabel(panBackground, QStringLiteral("Kivo"),
+                                   platform::PointFont(QStringLiteral("Arial"), 28, true, true), ProductWord, 8, 5);
+
+    panBox = MakePanel(panBackground, QRect((DesignClientWidth - 633) / 2, (DesignClientHeight - 473) / 2, 633, 473),
+                       palette().color(QPalette::Button), TPanel::bvRaised, TPanel::bvRaised);
+    Anchor(panBox, {});
+
+    panTitle = MakePanel(panBox, QRect(8, 8, 617, 73), ColourA, TPanel::bvRaised, TPanel::bvLowered);
+    panTitle->SetSingleBorder();
+    panTitle->setFont(platform::PointFont(QStringLiteral("Arial"), 18, true));
+    QPalette white = panTitle->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    panTitle->setPalette(white);
+
+    panCopyrights = MakePanel(panBox, QRect(8, 432, 617, 33), palette().color(QPalette::Button), TPanel::bvRaised,
+                              TPanel::bvRaised);
+    panCopyrights->SetSingleBorder(true);
+    panCopyrights->setFont(platform::PointFont(QStringLiteral("Arial"), 9));
+    connect(panCopyrights, &TPanel::Click, this, [this] { platform::Guarded([this] { panCopyrightsClick(); }); });
+}
+
+void TMainForm::CreateHTMLPage()
+{
+    tsHTML = new QWidget;
+    tsHTML->setObjectName(QStringLiteral("HTML"));
+    Pages->addWidget(tsHTML);
+    auto* layout = new QVBoxLayout(tsHTML);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    panInfoTop = MakePanel(tsHTML, QRect(0, 0, DesignClientWidth, 49), ColourA, TPanel::bvRaised, TPanel::bvLowered);
+    panInfoTop->setFixedHeight(49);
+    lbInfoTitle = MakeLabel(panInfoTop, QString(), platform::PointFont(QStringLiteral("Arial"), 20, true, true),
+                            Qt::white, 8, 8);
+
+    panHint = MakePanel(tsHTML, QRect(0, 0, DesignClientWidth, 51), Gray, TPanel::bvRaised, TPanel::bvNone);
+    panHint->setFixedHeight(51);
+    lblHint = MakeLabel(panHint,
+                        QStringLiteral("Используйте клавиши со стрелками, а так же клавиши [PageUp] (на экран назад) и "
+                                       "[PageDown] (на экран вперед) для просмотра всей страницы."),
+                        platform::PointFont(QStringLiteral("Arial"), 10, true), Qt::white, 8, 8);
+    lblHint->setWordWrap(true);
+    lblHint->setAlignment(Qt::AlignCenter);
+    lblHint->setGeometry(8, 8, 777, 33);
+    Anchor(lblHint, AllEdges);
+
+    layout->addWidget(panInfoTop);
+    layout->addWidget(panHint);  // the HTML view comes between the two bars
+}
+
+void TMainForm::CreateLabPage()
+{
+    tsLab = new QWidget;
+    tsLab->setObjectName(QStringLiteral("Laboratory"));
+    tsLab->resize(DesignClientWidth, DesignClientHeight);
+    Pages->addWidget(tsLab);
+
+    panLabTop = MakePanel(tsLab, QRect(0, 0, DesignClientWidth, 49), ColourA, TPanel::bvRaised, TPanel::bvLowered);
+    Anchor(panLabTop, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    lbLabTitle = MakeLabel(panLabTop, QString(), platform::PointFont(QStringLiteral("Arial"), 20, true, true),
+                           Qt::white, 8, 8);
+
+    panLabBackground = MakePanel(tsLab, QRect(0, 46, DesignClientWidth, DesignClientHeight - 50), Navy,
+                                 TPanel::bvNone, TPanel::bvNone);
+
+    panSchema = MakePanel(panLabBackground, QRect(6, 9, 761, 394), palette().color(QPalette::Button),
+                          TPanel::bvRaised, TPanel::bvNone);
+    Anchor(panSchema, AllEdges);
+    lbSchemaCaption = MakeCaptionStrip(panSchema, QStringLiteral("Исследуемая схема"));
+    panWorkfield = MakePanel(panSchema, QRect(8, 32, 745, 354), Qt::white, TPanel::bvNone, TPanel::bvNone);
+    panWorkfield->SetSingleBorder();
+    Anchor(panWorkfield, AllEdges);
+    imgSchema = new QLabel(panWorkfield);
+    imgSchema->move(16, 16);
+    panDescription = MakePanel(panWorkfield, QRect(6, 290, 655, 51), PaleBlue, TPanel::bvLowered, TPanel::bvNone);
+    panDescription->SetSingleBorder(true);
+    panDescription->setFont(platform::PointFont(QStringLiteral("Tahoma"), 14, true));
+    Anchor(panDescription, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    panDescription->hide();
+    lbDescr1 = MakeLabel(panDescription, QString(), platform::PointFont(QStringLiteral("Tahoma"), 14, true),
+                         Qt::black, 6, 4);
+    lbDescr1->setGeometry(6, 4, 639, 23);
+    lbDescr1->setAlignment(Qt::AlignCenter);
+    Anchor(lbDescr1, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+    lbDescr2 = MakeLabel(panDescription, QString(), platform::PointFont(QStringLiteral("Tahoma"), 10), Qt::black, 6,
+                         26);
+    lbDescr2->setGeometry(6, 26, 639, 23);
+    lbDescr2->setAlignment(Qt::AlignCenter);
+    Anchor(lbDescr2, Qt::LeftEdge | Qt::TopEdge | Qt::RightEdge);
+
+    panInstruction = MakePanel(panLabBackground, QRect(6, 409, 523, 129), palette().color(QPalette::Button),
+                               TPanel::bvRaised, TPanel::bvNone);
+    Anchor(panInstruction, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
+    lbInstrCaption = MakeCaptionStrip(panInstruction, QStringLiteral("Описание работы"));
+    bvInstr = new QFrame(panInstruction);
+    bvInstr->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    bvInstr->setGeometry(7, 32, 508, 89);
+    Anchor(bvInstr, AllEdges);
+    mHint = new QPlainTextEdit(panInstruction);
+    mHint->setGeometry(16, 40, 491, 80);
+    mHint->setFrameStyle(QFrame::NoFrame);
+    mHint->setReadOnly(true);
+    mHint->setFocusPolicy(Qt::NoFocus);
+    mHint->setFont(platform::PointFont(QStringLiteral("Tahoma"), 8));
+    QPalette face = mHint->palette();
+    face.setColor(QPalette::Base, palette().color(QPalette::Button));
+    mHint->setPalette(face);
+    Anchor(mHint, AllEdges);
+
+    panLaunchpad = MakePanel(panLabBackground, QRect(536, 409, 230, 129), palette().color(QPalette::Button),
+                             TPanel::bvRaised, TPanel::bvRaised);
+    Anchor(panLaunchpad, Qt::RightEdge | Qt::BottomEdge);
+    lbLabCaption = MakeCaptionStrip(panLaunchpad, QStringLiteral("Действия"));
+    btInfo = MakeActionButton(panLaunchpad, QStringLiteral("Указания..."), QStringLiteral("btInfo"), 16);
+    btStop = MakeActionButton(panLaunchpad, QStringLiteral("Меню"), QStringLiteral("btStop"), 120);
+    connect(btInfo, &QToolButton::clicked, this, [this] { platform::Guarded([this] { btInfoClick(); }); });
+    connect(btStop, &QToolButton::clicked, this, [this] { platform::Guarded([this] { btStopClick(); }); });
+}
+
+void TMainForm::CreateHTMLView()
+{
+    FHTMLView = new platform::THTMLViewer(tsHTML);
+    FHTMLView->SetDefBackground(palette().color(QPalette::Base));
+    FHTMLView->SetBorderStyle(platform::THTMLViewer::htSingle);
+    connect(FHTMLView, &platform::THTMLViewer::FormSubmit, this,
+            [this](const QString& action, const QString& target, const QString& encType, const QString& method,
+                   const QStringList& results) {
+                platform::Guarded([&] { ViewFormSubmit(action, target, encType, method, results); });
+            });
+    static_cast<QVBoxLayout*>(tsHTML->layout())->insertWidget(1, FHTMLView, 1);
+}
+
+// ---------------------------------------------------------------- start-up
+
+void TMainForm::FormCreate(const QStringList& arguments)
+{
+    setWindowState(Qt::WindowMaximized);
+    platform::LabRandom().Randomize();
+    CreateHTMLView();
+
+    const QString startFolder = QDir::currentPath();
+    const QString packageName =
+        arguments.isEmpty() ? QDir(startFolder).absoluteFilePath(QStringLiteral("data.lwz")) : arguments.first();
+    QString description;
+    QString shownName;
+    if (packageName.endsWith(QStringLiteral(".lbw"))) {
+        description = OpenFolderPackage(packageName, startFolder);
+        shownName = packageName;
+    } else {
+        if (!OpenArchivePackage(packageName, description)) return;
+        shownName = description;
+    }
+    LoadLab(description, shownName);
+}
+
+QString TMainForm::OpenFolderPackage(const QString& packageName, const QString& startFolder)
+{
+    // A name written on Windows ("Labs\\Light\\labwork.lbw", other letter case)
+    // is found by matching its components when no file has the exact name.
+    QString found = packageName;
+    if (!QFileInfo::exists(found) && QDir::isRelativePath(found)) {
+        const QString resolved = platform::ResolveInFolder(startFolder, found);
+        if (!resolved.isEmpty()) found = resolved;
+    }
+    const QString description = QDir(startFolder).absoluteFilePath(found);
+    const bool hasFolderPart = packageName.contains(u'/') || packageName.contains(u'\\');
+    if (hasFolderPart) QDir::setCurrent(QFileInfo(description).absolutePath());
+    return description;
+}
+
+bool TMainForm::OpenArchivePackage(const QString& packageName, QString& description)
+{
+    UnZipper.ArchiveFile = packageName;
+    if (UnZipper.ArcType() != platform::TArcType::atZip) {
+        FailStartUp(platform::Format(LoadResText(resPackageDamaged), {packageName}));
+        return false;
+    }
+    const QString folder = UnpackFolder();
+    platform::EnsurePrivateFolder(folder);
+    UnZipper.ExtractDir = folder;
+    FExtractedFiles.clear();
+    UnZipper.Extract();
+    QDir::setCurrent(folder);
+    description = folder + QStringLiteral("/labwork.lbw");
+    return true;
+}
+
+void TMainForm::LoadLab(const QString& description, const QString& shownName)
+{
+    try {
+        LabWork = new TLabWork(description);
+    } catch (...) {
+        FailStartUp(platform::Format(LoadResText(resDescriptionReadError), {shownName}));
+        return;
+    }
+    panCopyrights->SetCaption(QStringLiteral("Copyright ") + LabWork->Author);
+    DeviceControls = QVector<QWidget*>(1, nullptr);
+    CreateMenuButtons();
+    Pages->setCurrentWidget(tsMenu);
+    m_startedUp = true;
+}
+
+void TMainForm::CreateMenuButtons()
+{
+    const int n = LabWork->Chapters.Count();
+    const int width = panBox->width() - 64;
+    const int height = std::min(57, (panBox->height() - 153) / (n + 1) - 8);
+    MenuButtons = QVector<TMyBitBtn*>(n + 1, nullptr);
+    for (int i = 0; i <= n; ++i) {
+        auto* button = new TMyBitBtn(panBox);
+        MenuButtons[i] = button;
+        QString caption;
+        if (i < n) {
+            button->Tag = i;
+            caption = LabWork->Chapters.Items(i)->Title;
+        } else {
+            button->Tag = -1;
+            button->SetGlyph(LoadGlyph(QStringLiteral("EXIT")));
+            caption = LoadResText(resExitButtonCaption);
+        }
+        button->ApplyProperties(caption, 32, 106 + i * (height + 8), width, height);
+        connect(button, &QPushButton::clicked, this,
+                [this, button] { platform::Guarded([this, button] { ButtonClick(button); }); });
+        button->repaint();
+    }
+}
+
+void TMainForm::FailStartUp(const QString& text)
+{
+    platform::MessageBoxOk(this, text, LoadResText(resErrorCaption), platform::BoxIcon::Error);
+    m_startedUp = false;
+}
+
+void TMainForm::UnZipperEnd(const QString& FileName, bool /*CRC_PASS*/) { FExtractedFiles.append(FileName); }
+
+// ---------------------------------------------------------------- window events
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) setWindowTitle(platform::ApplicationTitle());
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    panLabBackground->resize(width(), height() - 50);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Show && !event->spontaneous()) {
+        if (watched == tsMenu) platform::Guarded([this] { tsMenuShow(); });
+        else if (watched == tsHTML) platform::Guarded([this] { tsHTMLShow(); });
+        else if (watched == tsLab) platform::Guarded([this] { tsLabShow(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::ShowPage(QWidget* page) { Pages->setCurrentWidget(page); }
+
+// ---------------------------------------------------------------- exit
+
+void TMainForm::FormDestroy()
+{
+    delete LabWork;
+    LabWork = nullptr;
+    const qsizetype count = FExtractedFiles.size();
+    for (qsizetype i = 0; i < count; ++i) QFile::remove(FExtractedFiles.at(i));
+    MenuButtons.clear();
+    DeviceControls.clear();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TMainForm::ButtonClick(TMyBitBtn* Sender)
+{
+    const qint32 index = Sender->Tag;
+    if (index == -1) {
+        close();
+        return;
+    }
+    if (LabWork->IsAccessible(index) || LabWork->Chapters.Items(index)->Passed) {
+        LabWork->SetCurrent(index);
+        OpenCurrentChapter();
+        return;
+    }
+    platform::MessageBoxOk(this, LoadResText(resChapterLocked), LoadResText(resAttentionCaption),
+                           platform::BoxIcon::Information);
+}
+
+void TMainForm::tsMenuShow()
+{
+    panTitle->SetCaption(LabWork ? LabWork->Title : QString());
+    UpdateMenuButtons();
+}
+
+void TMainForm::UpdateMenuButtons()
+{
+    if (!LabWork) return;
+    for (int i = 0; i < LabWork->Chapters.Count(); ++i) {
+        const bool open = LabWork->IsAccessible(i) || LabWork->Chapters.Items(i)->Passed;
+        MenuButtons[i]->SetGlyph(LoadGlyph(open ? QStringLiteral("BUBBLE_RED") : QStringLiteral("BUBBLE_GRY")));
+        MenuButtons[i]->repaint();
+    }
+}
+
+void TMainForm::OpenCurrentChapter()
+{
+    TChapter* chapter = LabWork->CurrentChapter();
+    if (auto* experiment = dynamic_cast<TExperimentChapter*>(chapter)) {
+        lbLabTitle->setText(experiment->SchemaTitle);
+        lbLabTitle->adjustSize();
+        ShowPage(tsLab);
+    } else if (dynamic_cast<TInfoChapter*>(chapter) || dynamic_cast<TTaskChapter*>(chapter)) {
+        lbInfoTitle->setText(chapter->Title);
+        lbInfoTitle->adjustSize();
+        QByteArray html;
+        chapter->GetHTML(html);
+        FHTMLView->LoadFromString(html);
+        ShowPage(tsHTML);
+    }
+}
+
+void TMainForm::tsHTMLShow() { FHTMLView->setFocus(); }
+
+void TMainForm::tsLabShow()
+{
+    // The workbench of the current experiment is built here each time the page is shown.
+}
+
+void TMainForm::ViewFormSubmit(const QString& Action, const QString&, const QString&, const QString&,
+                               const QStringList& Results)
+{
+    TChapter* chapter = LabWork->CurrentChapter();
+    if (dynamic_cast<TInfoChapter*>(chapter)) {
+        chapter->Passed = true;
+        if (LabWork->ReturnIndex >= 0) {
+            LabWork->SetCurrent(LabWork->ReturnIndex);
+            LabWork->ReturnIndex = -1;
+            OpenCurrentChapter();
+        } else {
+            ShowPage(tsMenu);
+        }
+    } else if (auto* task = dynamic_cast<TTaskChapter*>(chapter)) {
+        if (Action == QStringLiteral(":quest")) {
+            const qint32 right = task->Check(Results);
+            ResultsDlg->ShowResults(right, task->Questions);
+            task->Passed = true;
+        }
+        ShowPage(tsMenu);
+    } else {
+        ShowPage(tsMenu);
+    }
+}
+
+void TMainForm::panCopyrightsClick()
+{
+    AboutDlg->Label1->setText(LabWork->Title);
+    AboutDlg->Label2->setText(LabWork->Author.isEmpty() ? QString() : QStringLiteral("Авторство: ") + LabWork->Author);
+    AboutDlg->Memo1->setPlainText(LabWork->Description);
+    AboutDlg->ShowAbout();
+}
+
+void TMainForm::btStopClick() { ShowPage(tsMenu); }
+
+void TMainForm::btInfoClick()
+{
+    auto* experiment = dynamic_cast<TExperimentChapter*>(LabWork->CurrentChapter());
+    if (!experiment || experiment->LinkedChapter == 0) return;
+    LabWork->ReturnIndex = LabWork->CurrentIndex;
+    if (LabWork->SelectByIdentifier(experiment->LinkedChapter)) OpenCurrentChapter();
+    else LabWork->ReturnIndex = -1;
+}

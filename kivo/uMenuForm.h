@@ -1,0 +1,159 @@
+#pragma once
+
+// The main window of the lab shell: start-up (choosing, unpacking and loading
+// the lab package), the three pages (chapter menu, HTML page, workbench), the
+// navigation between them, and the clean-up at exit.
+
+#include "uLabWork.h"
+#include "uMyButtons.h"
+#include "unzip.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QStringList>
+#include <QToolButton>
+#include <QVector>
+#include <QWidget>
+
+namespace platform {
+class THTMLViewer;
+}
+class TDevShape;
+
+// A panel with the bevels, border and centred caption of the forms' panels.
+class TPanel : public QWidget {
+    Q_OBJECT
+public:
+    enum TBevel { bvNone, bvLowered, bvRaised };
+    explicit TPanel(QWidget* parent = nullptr);
+
+    void SetColor(const QColor& colour);
+    void SetBevels(TBevel outer, TBevel inner);
+    // A single border: a sunken edge, or a plain dark line when flat.
+    void SetSingleBorder(bool flat = false);
+    void SetCaption(const QString& caption);
+    QString Caption() const { return m_caption; }
+
+signals:
+    void Click();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_colour;
+    TBevel m_outer = bvRaised;
+    TBevel m_inner = bvNone;
+    bool m_border = false;
+    bool m_flatBorder = false;
+    QString m_caption;
+};
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // Runs the start-up on the given command-line arguments (without the
+    // program's name). After a start-up error box StartedUp() is false and the
+    // window must not be shown; destroying it runs the exit clean-up.
+    explicit TMainForm(const QStringList& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    bool StartedUp() const { return m_startedUp; }
+    // The folder into which archives are unpacked.
+    static QString UnpackFolder();
+
+    // Makes a page the active one; its on-show handler runs when it becomes
+    // visible, and asking for the page already shown runs nothing.
+    void ShowPage(QWidget* page);
+
+    // Event handlers.
+    void ButtonClick(TMyBitBtn* Sender);
+    void tsMenuShow();
+    void UpdateMenuButtons();
+    void OpenCurrentChapter();
+    void tsHTMLShow();
+    void tsLabShow();
+    void ViewFormSubmit(const QString& Action, const QString& Target, const QString& EncType,
+                        const QString& Method, const QStringList& Results);
+    void btStopClick();
+    void btInfoClick();
+    void panCopyrightsClick();
+    void UnZipperEnd(const QString& FileName, bool CRC_PASS);
+
+    QStackedWidget* Pages = nullptr;
+    QWidget* tsMenu = nullptr;
+    QWidget* tsHTML = nullptr;
+    QWidget* tsLab = nullptr;
+
+    TPanel* panBackground = nullptr;
+    QLabel* lblBackgroundTitle = nullptr;
+    TPanel* panBox = nullptr;
+    TPanel* panTitle = nullptr;
+    TPanel* panCopyrights = nullptr;
+
+    TPanel* panInfoTop = nullptr;
+    QLabel* lbInfoTitle = nullptr;
+    TPanel* panHint = nullptr;
+    QLabel* lblHint = nullptr;
+
+    TPanel* panLabTop = nullptr;
+    QLabel* lbLabTitle = nullptr;
+    TPanel* panLabBackground = nullptr;
+    TPanel* panSchema = nullptr;
+    QLabel* lbSchemaCaption = nullptr;
+    TPanel* panWorkfield = nullptr;
+    QLabel* imgSchema = nullptr;
+    TPanel* panDescription = nullptr;
+    QLabel* lbDescr1 = nullptr;
+    QLabel* lbDescr2 = nullptr;
+    TPanel* panInstruction = nullptr;
+    QLabel* lbInstrCaption = nullptr;
+    QFrame* bvInstr = nullptr;
+    QPlainTextEdit* mHint = nullptr;
+    TPanel* panLaunchpad = nullptr;
+    QLabel* lbLabCaption = nullptr;
+    QToolButton* btInfo = nullptr;
+    QToolButton* btStop = nullptr;
+
+    platform::TUnZip UnZipper;
+
+    QStringList FExtractedFiles;
+    QAbstractButton* FActiveVariantButton = nullptr;
+    TDevShape* FHighlightedArea = nullptr;
+    platform::THTMLViewer* FHTMLView = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;      // FormShow
+    void resizeEvent(QResizeEvent* event) override;  // FormResize
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const QStringList& arguments);
+    void CreateMenuPage();
+    void CreateHTMLPage();
+    void CreateLabPage();
+    void CreateHTMLView();
+    // The full name of the lab description named by a ".lbw" argument; its
+    // folder becomes the current directory.
+    QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
+    // Unpacks the archive into the unpack folder and names its lab description;
+    // false after the damaged-package box.
+    bool OpenArchivePackage(const QString& packageName, QString& description);
+    void LoadLab(const QString& description, const QString& shownName);
+    void CreateMenuButtons();
+    void FailStartUp(const QString& text);
+    void FormDestroy();
+
+    bool m_startedUp = false;
+};
+
+extern TMainForm* MainForm;
+// The loaded lab, owned by the main window.
+extern TLabWork* LabWork;
+// The chapter buttons in chapter order, then the exit button.
+extern QVector<TMyBitBtn*> MenuButtons;
+// The on-scheme control of each device of the open experiment.
+extern QVector<QWidget*> DeviceControls;
