@@ -40,7 +40,7 @@ THTMLViewer::THTMLViewer(QWidget* parent)
       m_view(new QWebEngineView(this))
 {
     m_profile->installUrlSchemeHandler(LabScheme, m_scheme);
-    m_profile->setUrlRequestInterceptor(new LabOnlyInterceptor(m_profile));
+    m_profile->setUrlRequestInterceptor(new SchemeInterceptor({QString::fromLatin1(LabScheme)}, m_profile));
     setUpPage();
 
     auto* layout = new QVBoxLayout(this);

@@ -57,11 +57,6 @@ void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     replyWithBytes(job, LabContentType(fileName, bytes), bytes);
 }
 
-void LabOnlyInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
-{
-    if (info.requestUrl().scheme() != QLatin1String(LabScheme)) info.block(true);
-}
-
 QString LabRequestFile(const QString& folder, const QString& requestPath)
 {
     const QStringList components = QString(requestPath).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);

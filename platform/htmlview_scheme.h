@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlSchemeHandler>
 
 namespace platform {
@@ -24,15 +23,6 @@ public:
 private:
     QByteArray m_page;
     quint64 m_pageNumber = 0;
-};
-
-// Lets only requests of the "lab" scheme through: no request of a page
-// leaves the machine.
-class LabOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
-    Q_OBJECT
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 };
 
 // The file inside the folder that a request path names: the exact file, else

@@ -1,32 +1,21 @@
 #include "webbrowser.h"
 
 #include "errors.h"
+#include "webengine.h"
 
 #include <QDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
-#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 namespace platform {
 
 namespace {
 
-// Lets through what a local page can load without the network: files and
-// the data a page holds itself.
-class LocalOnlyInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        const QString scheme = info.requestUrl().scheme();
-        const bool local = scheme == QLatin1String("file") || scheme == QLatin1String("data")
-                           || scheme == QLatin1String("blob");
-        info.block(!local);
-    }
-};
+// What a local page can load without the network: files and the data that
+// a page holds itself.
+const QStringList LocalSchemes{QStringLiteral("file"), QStringLiteral("data"), QStringLiteral("blob")};
 
 }  // namespace
 
@@ -62,7 +51,7 @@ void TWebBrowser::resizeEvent(QResizeEvent* event)
 void TWebBrowser::createView()
 {
     m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored
-    m_profile->setUrlRequestInterceptor(new LocalOnlyInterceptor(m_profile));
+    m_profile->setUrlRequestInterceptor(new SchemeInterceptor(LocalSchemes, m_profile));
     m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
 
     m_view = new QWebEngineView(this);

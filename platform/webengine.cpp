@@ -21,4 +21,14 @@ void PrepareWebEngine()
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+SchemeInterceptor::SchemeInterceptor(QStringList allowedSchemes, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), m_allowed(std::move(allowedSchemes))
+{
+}
+
+void SchemeInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
+{
+    info.block(!m_allowed.contains(info.requestUrl().scheme()));
+}
+
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QStringList>
+#include <QWebEngineUrlRequestInterceptor>
+
 namespace platform {
 
 // Prepares Qt WebEngine before the application object is made: registers
@@ -10,5 +13,17 @@ void PrepareWebEngine();
 
 // The scheme through which the HTML view serves lab pages and files.
 constexpr const char* LabScheme = "lab";
+
+// Lets through only requests whose URL scheme is one of the given ones, so
+// that no request of a page leaves the machine.
+class SchemeInterceptor : public QWebEngineUrlRequestInterceptor {
+    Q_OBJECT
+public:
+    SchemeInterceptor(QStringList allowedSchemes, QObject* parent);
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+
+private:
+    QStringList m_allowed;
+};
 
 }  // namespace platform
