@@ -1,0 +1,216 @@
+// Lab packages made on Russian Windows open unchanged: member names stored in
+// the DOS code page inside folders written with backslashes, and file names
+// in the lab files and pages written in another letter case than the files.
+// Each such package must show what the package with exact names shows.
+
+#include "htmlview.h"
+#include "labfiles.h"
+#include "random.h"
+#include "testfiles.h"
+#include "uLabWork.h"
+#include "uMenuForm.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QStringEncoder>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+using testing_support::Ansi;
+using testing_support::BoxRecorder;
+using testing_support::CurrentDir;
+using testing_support::TempDir;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+QByteArray Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The lab as its files name it; `stored` gives each file's member name in
+// the package made on Windows.
+struct LabFile {
+    QString exactName;
+    QString storedName;
+    QByteArray data;
+};
+
+QList<LabFile> LabFiles()
+{
+    const QString lab = QStringLiteral(
+        "[Header]\nTitle=Лаборатория\n"
+        "[Theory]\nType=Information\nTitle=Теория\nIdentifier=1\nDocument=Теория.HTM\n"
+        "[Quiz]\nType=Examination\nTitle=Тест\nIdentifier=1\nQuestions=1\nHeading=Допуск\n"
+        "[Bench]\nType=Experiment\nTitle=Стенд\nIdentifier=3\nSchemaFile=SCHEMA.INI\n");
+    const QString schema = QStringLiteral(
+        "[SchemaHeader]\nImageFile=SCHEME.PNG\nTitle=Схема стенда\nStartFrom=__Base\n"
+        "[__Base]\nTitle=Основной\nImageFile=Scheme.png\nMeter=1\n"
+        "[Meter]\nClass=Measurement\nTitle=Ваттметр\n[Current]\nClass=Passive\nAjustable=1\nValue=5\nMax=10\n");
+    return {
+        {QStringLiteral("labwork.lbw"), QStringLiteral("ЛАБ\\labwork.lbw"), Ansi(lab)},
+        {QStringLiteral("Теория.HTM"), QStringLiteral("ЛАБ\\страницы\\теория.htm"),
+         Ansi(QStringLiteral("<html><body><h1>Лазеры</h1><img id=\"pic\" src=\"РИС.PNG\"></body></html>"))},
+        {QStringLiteral("РИС.PNG"), QStringLiteral("ЛАБ\\рис.png"), Png(6, 4)},
+        {QStringLiteral("c001.q001.vA.q"), QStringLiteral("ЛАБ\\C001.Q001.VA.Q"),
+         Ansi(QStringLiteral("<p>Что такое РОС-лазер?</p><input name=\"q1\" value=\"а\">\n<!--END-->\nq1=а"))},
+        {QStringLiteral("SCHEMA.INI"), QStringLiteral("ЛАБ\\schema.ini"), Ansi(schema)},
+        {QStringLiteral("SCHEME.PNG"), QStringLiteral("ЛАБ\\scheme.png"), Png(30, 20)},
+    };
+}
+
+// A member written as Russian Windows tools write it: its name in the DOS
+// code page with the UTF-8 flag clear, or in UTF-8 with the flag set.
+void WriteZip(const QString& path, const QList<LabFile>& files, bool madeOnWindows)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const LabFile& file : files) {
+        void* copy = std::malloc(size_t(file.data.size()) + 1);
+        std::memcpy(copy, file.data.constData(), size_t(file.data.size()));
+        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(file.data.size()), 1);
+        const QByteArray name = madeOnWindows ? QStringEncoder("IBM866").encode(file.storedName)
+                                              : file.exactName.toUtf8();
+        ASSERT_GE(zip_file_add(archive, name.constData(), source, madeOnWindows ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+// What the student gets to see of a lab.
+struct Shown {
+    QStringList menu;
+    QByteArray theoryPage;
+    QByteArray quizPage;
+    QString schemaTitle;
+    int devices = 0;
+    bool pictureFound = false;
+    int pagePictureWidth = -1;
+
+    bool operator==(const Shown& o) const
+    {
+        return menu == o.menu && theoryPage == o.theoryPage && quizPage == o.quizPage &&
+               schemaTitle == o.schemaTitle && devices == o.devices && pictureFound == o.pictureFound &&
+               pagePictureWidth == o.pagePictureWidth;
+    }
+};
+
+void PrintTo(const Shown& s, std::ostream* os)
+{
+    *os << s.menu.join(u',').toStdString() << " | theory " << s.theoryPage.size() << " bytes | quiz "
+        << s.quizPage.size() << " bytes | " << s.schemaTitle.toStdString() << " | " << s.devices << " devices | "
+        << (s.pictureFound ? "picture found" : "no picture") << " | picture in page " << s.pagePictureWidth << " px";
+}
+
+class WindowsPackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+    }
+    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previousRuntime); }
+
+    Shown Open(bool madeOnWindows)
+    {
+        const QString package = m_start.file(madeOnWindows ? QStringLiteral("windows.lwz") : QStringLiteral("exact.lwz"));
+        WriteZip(package, LabFiles(), madeOnWindows);
+        TMainForm form({package});
+        EXPECT_TRUE(form.StartedUp());
+        if (!form.StartedUp()) return {};
+        form.show();
+
+        Shown shown;
+        for (int i = 0; i < LabWork->Chapters.Count(); ++i) shown.menu.append(LabWork->Chapters.Items(i)->Title);
+        LabWork->Chapters.Items(0)->GetHTML(shown.theoryPage);
+        platform::LabRandom().Seed(7);
+        LabWork->Chapters.Items(1)->GetHTML(shown.quizPage);
+        const auto* bench = static_cast<TExperimentChapter*>(LabWork->Chapters.Items(2));
+        shown.schemaTitle = bench->SchemaTitle;
+        shown.devices = bench->Devices.Count();
+        shown.pictureFound = QFileInfo(platform::LabFilePath(bench->ImageFile)).isFile();
+
+        bool loaded = false;
+        QObject::connect(form.FHTMLView, &platform::THTMLViewer::PageLoaded, [&](bool) { loaded = true; });
+        form.ButtonClick(MenuButtons[0]);
+        EXPECT_TRUE(WaitFor([&] { return loaded; }));
+        // The picture arrives after the page itself.
+        WaitFor([&] { return pictureWidth(form) > 0; }, 5000);
+        shown.pagePictureWidth = pictureWidth(form);
+        return shown;
+    }
+
+    static int pictureWidth(TMainForm& form)
+    {
+        int width = -1;
+        bool done = false;
+        form.FHTMLView->View()->page()->runJavaScript(
+            QStringLiteral("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1"),
+            QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
+                width = v.toInt();
+                done = true;
+            });
+        WaitFor([&] { return done; });
+        return width;
+    }
+
+    TempDir m_runtime;
+    TempDir m_start;
+    CurrentDir m_currentDir{m_start.path()};
+    BoxRecorder m_boxes;
+    QByteArray m_previousRuntime;
+};
+
+TEST_F(WindowsPackageTest, ShowsWhatThePackageWithExactNamesShows)
+{
+    const Shown exact = Open(false);
+    ASSERT_EQ(exact.menu, (QStringList{"Теория", "Тест", "Стенд"}));
+    ASSERT_TRUE(exact.theoryPage.contains(Ansi(QStringLiteral("<h1>Лазеры</h1>"))));
+    ASSERT_TRUE(exact.quizPage.contains(Ansi(QStringLiteral("Что такое РОС-лазер?"))));
+    ASSERT_EQ(exact.devices, 2);
+    ASSERT_EQ(exact.pagePictureWidth, 6);
+    ASSERT_TRUE(exact.pictureFound);
+
+    const Shown windows = Open(true);
+    EXPECT_EQ(windows, exact);
+    EXPECT_TRUE(m_boxes.boxes().isEmpty()) << m_boxes.boxes().first().text.toStdString();
+}
+
+TEST_F(WindowsPackageTest, DosNamesLandDecodedAndFlat)
+{
+    const QString package = m_start.file(QStringLiteral("windows.lwz"));
+    WriteZip(package, LabFiles(), true);
+    TMainForm form({package});
+    ASSERT_TRUE(form.StartedUp());
+    const QString folder = TMainForm::UnpackFolder();
+    EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/теория.htm")));
+    EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/C001.Q001.VA.Q")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/рис.png")));
+}
+
+}  // namespace
