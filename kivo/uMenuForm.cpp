@@ -8,10 +8,14 @@
 #include "labfiles.h"
 #include "random.h"
 #include "tempfolder.h"
+#include "pictures.h"
 #include "uAboutBox.h"
+#include "uDeviceDlg.h"
 #include "uLocalization.h"
+#include "uMyControls.h"
 #include "uResultDlg.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +24,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 TLabWork* LabWork = nullptr;
@@ -236,7 +241,11 @@ TMainForm::~TMainForm()
     if (MainForm == this) MainForm = nullptr;
 }
 
-QString TMainForm::UnpackFolder() { return platform::UserTempFolder() + QStringLiteral("/dovratmp"); }
+QString TMainForm::UnpackFolder()
+{
+    const QString temp = platform::UserTempFolder();
+    return temp.isEmpty() ? QString() : temp + QStringLiteral("/dovratmp");
+}
 
 void TMainForm::CreateMenuPage()
 {
@@ -322,6 +331,11 @@ void TMainForm::CreateLabPage()
     Anchor(panWorkfield, AllEdges);
     imgSchema = new QLabel(panWorkfield);
     imgSchema->move(16, 16);
+    // Moves over the picture and over the bare field hide the description.
+    for (QWidget* hoverZone : {static_cast<QWidget*>(panWorkfield), static_cast<QWidget*>(imgSchema)}) {
+        hoverZone->setMouseTracking(true);
+        hoverZone->installEventFilter(this);
+    }
     panDescription = MakePanel(panWorkfield, QRect(6, 290, 655, 51), PaleBlue, TPanel::bvLowered, TPanel::bvNone);
     panDescription->SetSingleBorder(true);
     panDescription->setFont(platform::PointFont(QStringLiteral("Tahoma"), 14, true));
@@ -426,12 +440,17 @@ bool TMainForm::OpenArchivePackage(const QString& packageName, QString& descript
         return false;
     }
     const QString folder = UnpackFolder();
-    platform::EnsurePrivateFolder(folder);
-    UnZipper.ExtractDir = folder;
+    description = folder + QStringLiteral("/labwork.lbw");
     FExtractedFiles.clear();
+    // Without a folder private to the user nothing is unpacked, and the lab
+    // description is reported as unreadable.
+    if (folder.isEmpty() || !platform::EnsurePrivateFolder(folder)) {
+        FailStartUp(platform::Format(LoadResText(resDescriptionReadError), {description}));
+        return false;
+    }
+    UnZipper.ExtractDir = folder;
     UnZipper.Extract();
     QDir::setCurrent(folder);
-    description = folder + QStringLiteral("/labwork.lbw");
     return true;
 }
 
@@ -504,6 +523,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         else if (watched == tsHTML) platform::Guarded([this] { tsHTMLShow(); });
         else if (watched == tsLab) platform::Guarded([this] { tsLabShow(); });
     }
+    if (WorkbenchEvent(watched, event)) return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -574,10 +594,6 @@ void TMainForm::OpenCurrentChapter()
 
 void TMainForm::tsHTMLShow() { FHTMLView->setFocus(); }
 
-void TMainForm::tsLabShow()
-{
-    // The workbench of the current experiment is built here each time the page is shown.
-}
 
 void TMainForm::ViewFormSubmit(const QString& Action, const QString&, const QString&, const QString&,
                                const QStringList& Results)
@@ -621,4 +637,273 @@ void TMainForm::btInfoClick()
     LabWork->ReturnIndex = LabWork->CurrentIndex;
     if (LabWork->SelectByIdentifier(experiment->LinkedChapter)) OpenCurrentChapter();
     else LabWork->ReturnIndex = -1;
+}
+
+// ---------------------------------------------------------------- workbench
+
+namespace {
+
+// The work field's single 3-D border: two lines of one pixel.
+constexpr int WorkfieldBorder = 2;
+constexpr int VariantButtonWidth = 70;
+constexpr int VariantButtonHeight = 60;
+// The column of variant buttons stands in the field's bottom-right corner,
+// 6 pixels from its right and bottom edges, one pixel between buttons.
+constexpr int VariantColumnRight = 76;
+constexpr int VariantColumnBottom = 5;
+constexpr int VariantButtonPitch = VariantButtonHeight + 1;
+
+TExperimentChapter* CurrentExperiment()
+{
+    return LabWork ? dynamic_cast<TExperimentChapter*>(LabWork->CurrentChapter()) : nullptr;
+}
+
+// An area's hint: the text before its first bar, and all that follows it.
+std::pair<QString, QString> SplitHint(const QString& hint)
+{
+    const qsizetype bar = hint.indexOf(u'|');
+    if (bar < 0) return {hint, QString()};
+    return {hint.left(bar), hint.mid(bar + 1)};
+}
+
+QString DeviceText(TResourceText format, const TSchemaDevice& device)
+{
+    return platform::Format(LoadResText(format), {device.Value, device.Unit});
+}
+
+}  // namespace
+
+void TMainForm::tsLabShow()
+{
+    mHint->setPlainText(LoadResText(resWorkbenchInstructions));
+    panLabBackground->resize(width(), height() - 50);
+    TExperimentChapter* experiment = CurrentExperiment();
+    btInfo->setEnabled(experiment && experiment->LinkedChapter != 0);
+    BuildWorkbench();
+    if (experiment) experiment->Recalculate();
+    RefreshDevices();
+}
+
+void TMainForm::BuildWorkbench()
+{
+    FHighlightedArea = nullptr;
+    TExperimentChapter* experiment = CurrentExperiment();
+    if (!experiment) return;
+    ClearWorkbench();
+    // A picture that cannot be loaded ends the build here: the image keeps
+    // its picture and the field stays without controls.
+    LoadSchemaPicture(experiment->ImageFile);
+    imgSchema->move((panWorkfield->width() - imgSchema->width()) / 2,
+                    (panWorkfield->height() - imgSchema->height()) / 2);
+    const int count = experiment->Devices.Count();
+    DeviceControls = QVector<QWidget*>(count, nullptr);
+    for (int i = 0; i < count; ++i) CreateDeviceControl(i, experiment->Devices.Items(i), imgSchema->pos());
+    if (experiment->Variants.Count() > 1) CreateVariantButtons(*experiment);
+    btStop->setFocus();
+}
+
+void TMainForm::ClearWorkbench()
+{
+    for (QWidget* control : std::as_const(DeviceControls)) delete control;
+    DeviceControls.clear();
+    qDeleteAll(m_variantButtons);
+    m_variantButtons.clear();
+    FActiveVariantButton = nullptr;
+}
+
+void TMainForm::LoadSchemaPicture(const QString& imageFile)
+{
+    const QPixmap picture = platform::LoadPicture(platform::LabFilePath(imageFile));
+    imgSchema->setPixmap(picture);
+    imgSchema->resize(picture.size());
+}
+
+void TMainForm::CreateDeviceControl(int index, TSchemaDevice* device, const QPoint& pictureOrigin)
+{
+    const QPoint place = pictureOrigin + QPoint(device->Left, device->Top);
+    QWidget* control = nullptr;
+    if (dynamic_cast<TPassiveDevice*>(device)) {
+        auto* label = new TDevLabel(panWorkfield);
+        label->ApplyProperties();
+        label->move(place);
+        control = label;
+    } else if (dynamic_cast<TMeasurementDevice*>(device)) {
+        auto* box = new TDevEdit(panWorkfield);
+        box->ApplyProperties();
+        box->setGeometry(QRect(place, QSize(device->Width, box->sizeHint().height())));
+        control = box;
+    } else if (dynamic_cast<TAreaDevice*>(device)) {
+        auto* shape = new TDevShape(panWorkfield);
+        shape->ApplyProperties();
+        shape->setGeometry(QRect(place, QSize(device->Width, device->Height)));
+        control = shape;
+    } else {
+        return;
+    }
+    // Labels and areas lie on the picture, beneath the field's boxes, panels
+    // and buttons; a later one lies over an earlier one.
+    if (!qobject_cast<TDevEdit*>(control)) control->stackUnder(panDescription);
+    control->installEventFilter(this);
+    control->show();
+    DeviceControls[index] = control;
+    if (qobject_cast<TDevShape*>(control)) panWorkfield->repaint();
+}
+
+void TMainForm::CreateVariantButtons(const TExperimentChapter& experiment)
+{
+    for (int i = 0; i < experiment.Variants.Count(); ++i) {
+        const TSchemeVariant* variant = experiment.Variants.Items(i);
+        auto* button = new TVariantButton(panWorkfield);
+        button->HelpKeyword = variant->Section;
+        button->setText(variant->Title);
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setIconSize(QSize(16, 16));
+        button->resize(VariantButtonWidth, VariantButtonHeight);
+        const bool selected = variant->Section == experiment.CurrentVariant;
+        MarkVariantButton(button, selected);
+        if (selected) FActiveVariantButton = button;
+        connect(button, &QToolButton::clicked, this,
+                [this, button] { platform::Guarded([this, button] { VariantClick(button); }); });
+        button->show();
+        m_variantButtons.append(button);
+    }
+    PlaceVariantButtons();
+}
+
+void TMainForm::PlaceVariantButtons()
+{
+    const int clientWidth = panWorkfield->width() - 2 * WorkfieldBorder;
+    const int clientHeight = panWorkfield->height() - 2 * WorkfieldBorder;
+    const int n = int(m_variantButtons.size());
+    for (int i = 0; i < n; ++i)
+        m_variantButtons[i]->move(WorkfieldBorder + clientWidth - VariantColumnRight,
+                                  WorkfieldBorder + clientHeight - VariantColumnBottom + (i - n) * VariantButtonPitch);
+}
+
+void TMainForm::MarkVariantButton(QAbstractButton* button, bool selected)
+{
+    button->setFont(platform::PointFont(QStringLiteral("Tahoma"), 10, selected));
+    button->setIcon(QIcon(LoadGlyph(selected ? QStringLiteral("GREEN_ON") : QStringLiteral("GREEN_OFF"))));
+}
+
+TSchemaDevice* TMainForm::DeviceOf(QObject* control) const
+{
+    TExperimentChapter* experiment = CurrentExperiment();
+    const qsizetype index = DeviceControls.indexOf(qobject_cast<QWidget*>(control));
+    if (!experiment || index < 0 || index >= experiment->Devices.Count()) return nullptr;
+    return experiment->Devices.Items(int(index));
+}
+
+void TMainForm::RefreshDevices()
+{
+    TExperimentChapter* experiment = CurrentExperiment();
+    if (!experiment) return;
+    for (int i = 0; i < experiment->Devices.Count(); ++i) {
+        const TSchemaDevice& device = *experiment->Devices.Items(i);
+        QWidget* control = DeviceControls.value(i);
+        if (auto* label = qobject_cast<TDevLabel*>(control)) {
+            label->setText(DeviceText(resPassiveValueFormat, device));
+            label->adjustSize();
+        } else if (auto* box = qobject_cast<TDevEdit*>(control)) {
+            box->setText(DeviceText(resMeasurementValueFormat, device));
+            box->setCursorPosition(0);
+        }
+    }
+}
+
+void TMainForm::DeviceClick(QObject* Sender)
+{
+    if (!qobject_cast<TDevLabel*>(Sender)) return;
+    auto* device = dynamic_cast<TPassiveDevice*>(DeviceOf(Sender));
+    if (!device) return;
+    if (!device->Ajustable) {
+        platform::MessageBeep();
+        return;
+    }
+    DeviceDlg->setWindowTitle(LoadResText(resValueDialogCaption));
+    DeviceDlg->SetInstructions(platform::Format(LoadResText(resValueInstruction), {device->Title}));
+    const QPoint cursor = QCursor::pos();
+    if (!DeviceDlg->Execute(cursor.x(), cursor.y(), device)) return;
+    device->Value = DeviceDlg->GetValue();
+    CurrentExperiment()->Recalculate();
+    RefreshDevices();
+}
+
+void TMainForm::DeviceMove(QObject* Sender, Qt::KeyboardModifiers, int, int)
+{
+    auto* shape = qobject_cast<TDevShape*>(Sender);
+    const auto* area = dynamic_cast<TAreaDevice*>(DeviceOf(Sender));
+    if (!shape || !area) return;
+    if (FHighlightedArea && FHighlightedArea != shape) FHighlightedArea->HideIt();
+    const auto [first, second] = SplitHint(area->Hint);
+    ShowDescription(first, second, shape);
+}
+
+void TMainForm::ShowDescription(const QString& line1, const QString& line2, TDevShape* area)
+{
+    if (line1.isEmpty() && line2.isEmpty()) return;
+    if (!line2.isEmpty()) {
+        lbDescr1->setText(line1);
+        lbDescr2->setText(line2);
+        panDescription->SetCaption(QString());
+    } else {
+        lbDescr1->clear();
+        lbDescr2->clear();
+        panDescription->SetCaption(line1);
+    }
+    panDescription->show();
+    area->ShowIt();
+    FHighlightedArea = area;
+}
+
+void TMainForm::imgSchemaMouseMove(QObject*, Qt::KeyboardModifiers, int, int)
+{
+    if (FHighlightedArea) FHighlightedArea->HideIt();
+    HideDescription();
+}
+
+void TMainForm::HideDescription() { panDescription->hide(); }
+
+void TMainForm::VariantClick(QObject* Sender)
+{
+    auto* button = qobject_cast<TVariantButton*>(Sender);
+    TExperimentChapter* experiment = CurrentExperiment();
+    if (!button || !experiment || !experiment->SelectVariant(button->HelpKeyword)) return;
+    if (FActiveVariantButton) MarkVariantButton(FActiveVariantButton, false);
+    MarkVariantButton(button, true);
+    // The clicked button is the active one from here on, also when its
+    // picture cannot be loaded, so that the next click unmarks it.
+    FActiveVariantButton = button;
+    LoadSchemaPicture(experiment->ImageFile);
+    experiment->Recalculate();
+    RefreshDevices();
+}
+
+bool TMainForm::WorkbenchEvent(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == panWorkfield) {
+        PlaceVariantButtons();
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove) {
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const QPoint at = move->position().toPoint();
+        const auto handle = [&](void (TMainForm::*handler)(QObject*, Qt::KeyboardModifiers, int, int)) {
+            platform::Guarded([&] { (this->*handler)(watched, move->modifiers(), at.x(), at.y()); });
+            return true;
+        };
+        if (qobject_cast<TDevShape*>(watched)) return handle(&TMainForm::DeviceMove);
+        // Moves over the shapes and the picture are taken above and never
+        // reach the field, so what the field sees is a move over its bare part.
+        if (watched == imgSchema || watched == panWorkfield)
+            return handle(&TMainForm::imgSchemaMouseMove);
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonRelease && qobject_cast<TDevLabel*>(watched)) {
+        const auto* release = static_cast<QMouseEvent*>(event);
+        const auto* label = static_cast<QWidget*>(watched);
+        if (release->button() == Qt::LeftButton && label->rect().contains(release->position().toPoint()))
+            platform::Guarded([&] { DeviceClick(watched); });
+    }
+    return false;
 }

@@ -22,6 +22,15 @@ class THTMLViewer;
 }
 class TDevShape;
 
+// A variant button of the workbench: its glyph above its caption; it carries
+// the section name of its variant, which is how a click finds the variant.
+class TVariantButton : public QToolButton {
+    Q_OBJECT
+public:
+    using QToolButton::QToolButton;
+    QString HelpKeyword;
+};
+
 // A panel with the bevels, border and centred caption of the forms' panels.
 class TPanel : public QWidget {
     Q_OBJECT
@@ -76,6 +85,14 @@ public:
     void OpenCurrentChapter();
     void tsHTMLShow();
     void tsLabShow();
+    void BuildWorkbench();
+    void RefreshDevices();
+    void DeviceClick(QObject* Sender);
+    void DeviceMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void imgSchemaMouseMove(QObject* Sender, Qt::KeyboardModifiers Shift, int X, int Y);
+    void ShowDescription(const QString& line1, const QString& line2, TDevShape* area);
+    void HideDescription();
+    void VariantClick(QObject* Sender);
     void ViewFormSubmit(const QString& Action, const QString& Target, const QString& EncType,
                         const QString& Method, const QStringList& Results);
     void btStopClick();
@@ -140,14 +157,25 @@ private:
     // folder becomes the current directory.
     QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
     // Unpacks the archive into the unpack folder and names its lab description;
-    // false after the damaged-package box.
+    // false after an error box.
     bool OpenArchivePackage(const QString& packageName, QString& description);
     void LoadLab(const QString& description, const QString& shownName);
     void CreateMenuButtons();
+    // Workbench pieces.
+    void ClearWorkbench();
+    void LoadSchemaPicture(const QString& imageFile);
+    void CreateDeviceControl(int index, TSchemaDevice* device, const QPoint& pictureOrigin);
+    void CreateVariantButtons(const TExperimentChapter& experiment);
+    void PlaceVariantButtons();
+    void MarkVariantButton(QAbstractButton* button, bool selected);
+    bool WorkbenchEvent(QObject* watched, QEvent* event);
+    // The device that a control of the current build stands for, or none.
+    TSchemaDevice* DeviceOf(QObject* control) const;
     void FailStartUp(const QString& text);
     void FormDestroy();
 
     bool m_startedUp = false;
+    QVector<TVariantButton*> m_variantButtons;
 };
 
 extern TMainForm* MainForm;

@@ -183,6 +183,23 @@ TEST_F(MainFormTest, ArchiveWithoutLabDescriptionNamesItAndDeletesWhatItUnpacked
     EXPECT_TRUE(QFileInfo(m_runtime.path() + "/dovratmp").isDir());
 }
 
+TEST_F(MainFormTest, UnpackFolderReplacedByALinkReceivesNothing)
+{
+    TempDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), m_runtime.path() + "/dovratmp"));
+    WriteZip(m_start.file("pack.lwz"), {{"labwork.lbw", testing_support::Ansi(Lab(1))}});
+    TMainForm& form = Start({"pack.lwz"});
+
+    EXPECT_FALSE(form.StartedUp());
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    EXPECT_EQ(m_boxes.boxes().first().text,
+              QStringLiteral("Ошибка чтения файла данных.\nФайл: \"%1\".\nЗавершение работы программы.")
+                  .arg(Unpacked("labwork.lbw")));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    EXPECT_TRUE(form.FExtractedFiles.isEmpty());
+    EXPECT_NE(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+}
+
 TEST_F(MainFormTest, FolderWithoutLabDescriptionNamesTheArgumentAsGiven)
 {
     QDir(m_start.path()).mkdir("empty");
