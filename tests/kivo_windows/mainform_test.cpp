@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -27,13 +26,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <ostream>
 #include <memory>
 
 using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
+using testing_support::RuntimeFolder;
 using testing_support::TempDir;
+using testing_support::WaitFor;
 
 namespace {
 
@@ -54,14 +54,6 @@ void WriteZip(const QString& path, const QList<Member>& members)
         ASSERT_GE(zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8), 0);
     }
     ASSERT_EQ(zip_close(archive), 0);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
 }
 
 QString Header(const QString& title, const QString& author)
@@ -88,14 +80,11 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         platform::SetApplicationTitle(QStringLiteral("Kivo 1.0"));
     }
     void TearDown() override
     {
         m_form.reset();
-        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
     }
 
     TMainForm& Start(const QStringList& arguments)
@@ -114,11 +103,10 @@ protected:
     }
     QString Unpacked(const QString& name) const { return m_runtime.path() + QStringLiteral("/dovratmp/") + name; }
 
-    TempDir m_runtime;
+    RuntimeFolder m_runtime;
     TempDir m_start;
     CurrentDir m_currentDir{m_start.path()};
     BoxRecorder m_boxes;
-    QByteArray m_previousRuntime;
     std::unique_ptr<TMainForm> m_form;
 };
 

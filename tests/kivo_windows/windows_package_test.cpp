@@ -12,7 +12,6 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -25,22 +24,15 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 
 using testing_support::Ansi;
 using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
+using testing_support::RuntimeFolder;
 using testing_support::TempDir;
+using testing_support::WaitFor;
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 15000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return condition();
-}
 
 QByteArray Png(int width, int height)
 {
@@ -129,13 +121,6 @@ void PrintTo(const Shown& s, std::ostream* os)
 
 class WindowsPackageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
-    }
-    void TearDown() override { qputenv("XDG_RUNTIME_DIR", m_previousRuntime); }
-
     Shown Open(bool madeOnWindows)
     {
         const QString package = m_start.file(madeOnWindows ? QStringLiteral("windows.lwz") : QStringLiteral("exact.lwz"));
@@ -179,11 +164,10 @@ protected:
         return width;
     }
 
-    TempDir m_runtime;
+    RuntimeFolder m_runtime;
     TempDir m_start;
     CurrentDir m_currentDir{m_start.path()};
     BoxRecorder m_boxes;
-    QByteArray m_previousRuntime;
 };
 
 TEST_F(WindowsPackageTest, ShowsWhatThePackageWithExactNamesShows)

@@ -26,6 +26,7 @@
 using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
 using testing_support::LocaleGuard;
+using testing_support::RuntimeFolder;
 using testing_support::TempDir;
 
 namespace {
@@ -109,8 +110,6 @@ class WorkbenchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_previousRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
         platform::SetApplicationTitle(QStringLiteral("Kivo 1.0"));
         Picture(QStringLiteral("p.png"), QSize(200, 100));
     }
@@ -118,7 +117,6 @@ protected:
     {
         m_form.reset();
         DeviceDlg = nullptr;
-        qputenv("XDG_RUNTIME_DIR", m_previousRuntime);
     }
 
     void Picture(const QString& name, const QSize& size, const QColor& colour = Qt::yellow)
@@ -187,11 +185,10 @@ protected:
         return found;
     }
 
-    TempDir m_runtime;
+    RuntimeFolder m_runtime;
     TempDir m_start;
     CurrentDir m_currentDir{m_start.path()};
     BoxRecorder m_boxes;
-    QByteArray m_previousRuntime;
     std::unique_ptr<TMainForm> m_form;
 };
 

@@ -2,7 +2,9 @@
 
 #include "codepage.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <stdexcept>
@@ -28,6 +30,25 @@ void TempDir::writeBytes(const QString& name, const QByteArray& bytes) const
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+RuntimeFolder::RuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR"))
+{
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path()));
+}
+
+RuntimeFolder::~RuntimeFolder()
+{
+    if (m_previous.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+    else qputenv("XDG_RUNTIME_DIR", m_previous);
+}
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition() && clock.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
 }
 
 CurrentDir::CurrentDir(const QString& path) : m_previous(QDir::currentPath())

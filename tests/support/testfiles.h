@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace testing_support {
 
@@ -30,6 +31,20 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A fresh folder that stands as the user's runtime folder (and so holds the
+// unpack folder) for the life of the guard.
+class RuntimeFolder : public TempDir {
+public:
+    RuntimeFolder();
+    ~RuntimeFolder();
+
+private:
+    QByteArray m_previous;
+};
+
+// Processes events until the condition holds or the time is up; whether it holds.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 15000);
 
 // Makes a folder the current directory for the life of the guard.
 class CurrentDir {
