@@ -9,6 +9,7 @@
 #include "uLocalization.h"
 
 #include <QFile>
+#include <algorithm>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
@@ -54,6 +55,16 @@ QByteArray readRequiredChapters(platform::TIniFile* ini, const QString& section)
 }
 
 }  // namespace
+
+QStringList SectionsWithoutHeader(const platform::TIniFile& ini, const QString& header)
+{
+    QStringList sections = ini.ReadSections();
+    const auto first = std::find_if(sections.begin(), sections.end(), [&](const QString& section) {
+        return section.compare(header, Qt::CaseInsensitive) == 0;
+    });
+    if (first != sections.end()) sections.erase(first);
+    return sections;
+}
 
 // ---------------------------------------------------------------- chapters
 
@@ -217,13 +228,6 @@ TAreaDevice::TAreaDevice(platform::TIniFile* ini, const QString& section)
 {
 }
 
-TSchemaDevice* TDeviceList::FindBySection(const QString& section) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Section == section) return Items(i);
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- variants
 
 QString ReplaceRandom(const QString& text)
@@ -257,13 +261,6 @@ void TVariantList::Load(platform::TIniFile* ini)
         if (section.startsWith(QStringLiteral("__"))) Add(std::make_unique<TSchemeVariant>(ini, section));
 }
 
-TSchemeVariant* TVariantList::FindBySection(const QString& section) const
-{
-    for (int i = 0; i < Count(); ++i)
-        if (Items(i)->Section == section) return Items(i);
-    return nullptr;
-}
-
 // ---------------------------------------------------------------- experiment
 
 namespace {
@@ -283,14 +280,7 @@ std::unique_ptr<TSchemaDevice> createDevice(platform::TIniFile* ini, const QStri
 // Every section but the first header and the variants is a device candidate.
 void loadDevices(TDeviceList& devices, platform::TIniFile* ini)
 {
-    QStringList sections = ini->ReadSections();
-    for (qsizetype i = 0; i < sections.size(); ++i) {
-        if (sections[i].compare(SchemaHeader, Qt::CaseInsensitive) == 0) {
-            sections.removeAt(i);
-            break;
-        }
-    }
-    for (const QString& section : sections) {
+    for (const QString& section : SectionsWithoutHeader(*ini, SchemaHeader)) {
         if (section.startsWith(QStringLiteral("__"))) continue;
         if (auto device = createDevice(ini, section)) devices.Add(std::move(device));
     }

@@ -14,6 +14,10 @@
 // The universal default of the readers for missing text keys.
 extern const QString DefaultText;  // "* Error reading chapter *"
 
+// The section names of an INI file in file order, without the first one that
+// equals the header's name regardless of case (later ones stay).
+QStringList SectionsWithoutHeader(const platform::TIniFile& ini, const QString& header);
+
 // ---------------------------------------------------------------- chapters
 
 class TChapter {
@@ -106,6 +110,8 @@ class TOwningList {
 public:
     int Count() const { return int(m_items.size()); }
     T* Items(int index) const;  // raises the list index error outside the list
+    // The first item whose section name equals the name exactly, with case.
+    T* FindBySection(const QString& section) const;
     void Add(std::unique_ptr<T> item) { m_items.push_back(std::move(item)); }
     void Clear() { m_items.clear(); }
 
@@ -113,11 +119,7 @@ private:
     std::vector<std::unique_ptr<T>> m_items;
 };
 
-class TDeviceList : public TOwningList<TSchemaDevice> {
-public:
-    // The first device whose section name equals the name exactly, with case.
-    TSchemaDevice* FindBySection(const QString& section) const;
-};
+class TDeviceList : public TOwningList<TSchemaDevice> {};
 
 // ---------------------------------------------------------------- variants
 
@@ -139,8 +141,6 @@ class TVariantList : public TOwningList<TSchemeVariant> {
 public:
     // Appends one variant per section whose name begins with "__", in file order.
     void Load(platform::TIniFile* ini);
-    // The first variant whose section name equals the name exactly, with case.
-    TSchemeVariant* FindBySection(const QString& section) const;
 };
 
 // ---------------------------------------------------------------- experiment
@@ -175,4 +175,12 @@ T* TOwningList<T>::Items(int index) const
     if (index < 0 || index >= Count())
         throw platform::EListError(QStringLiteral("List index out of bounds (%1)").arg(index));
     return m_items[size_t(index)].get();
+}
+
+template <class T>
+T* TOwningList<T>::FindBySection(const QString& section) const
+{
+    for (const auto& item : m_items)
+        if (item->Section == section) return item.get();
+    return nullptr;
 }

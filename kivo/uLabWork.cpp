@@ -27,14 +27,7 @@ TLabWork::TLabWork(const QString& fileName)
     Author = Ini->ReadString(QStringLiteral("Header"), QStringLiteral("Author"), QString());
     Description = Ini->ReadString(QStringLiteral("Header"), QStringLiteral("Description"), QString());
 
-    QStringList sections = Ini->ReadSections();
-    for (int i = 0; i < sections.size(); ++i) {
-        if (sections[i].compare(u"Header", Qt::CaseInsensitive) == 0) {
-            sections.removeAt(i);
-            break;
-        }
-    }
-    for (const QString& section : sections) {
+    for (const QString& section : SectionsWithoutHeader(*Ini, QStringLiteral("Header"))) {
         const QString type = Ini->ReadString(section, QStringLiteral("Type"), DefaultText);
         if (auto chapter = createChapter(type, section, Ini.get())) Chapters.Add(std::move(chapter));
     }

@@ -513,8 +513,12 @@ void TMainForm::showEvent(QShowEvent* event)
 void TMainForm::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    panLabBackground->resize(width(), height() - 50);
+    SizeLabBackground();
 }
+
+// The workbench's background takes the client width and the client height
+// less the title bar.
+void TMainForm::SizeLabBackground() { panLabBackground->resize(width(), height() - 50); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
@@ -676,7 +680,7 @@ QString DeviceText(TResourceText format, const TSchemaDevice& device)
 void TMainForm::tsLabShow()
 {
     mHint->setPlainText(LoadResText(resWorkbenchInstructions));
-    panLabBackground->resize(width(), height() - 50);
+    SizeLabBackground();
     TExperimentChapter* experiment = CurrentExperiment();
     btInfo->setEnabled(experiment && experiment->LinkedChapter != 0);
     BuildWorkbench();

@@ -173,6 +173,7 @@ private:
     TSchemaDevice* DeviceOf(QObject* control) const;
     void FailStartUp(const QString& text);
     void FormDestroy();
+    void SizeLabBackground();
 
     bool m_startedUp = false;
     QVector<TVariantButton*> m_variantButtons;

@@ -3,6 +3,7 @@
 // clean-up at exit, and the navigation between the pages.
 
 #include "testfiles.h"
+#include "zipfiles.h"
 #include "uClasses.h"
 #include "uLabWork.h"
 #include "uMenuForm.h"
@@ -22,10 +23,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
-#include <zip.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <memory>
 
@@ -33,28 +31,10 @@ using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
 using testing_support::RuntimeFolder;
 using testing_support::TempDir;
+using testing_support::WriteZip;
 using testing_support::WaitFor;
 
 namespace {
-
-struct Member {
-    QString name;
-    QByteArray data;
-};
-
-void WriteZip(const QString& path, const QList<Member>& members)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const Member& member : members) {
-        void* copy = std::malloc(size_t(member.data.size()) + 1);
-        std::memcpy(copy, member.data.constData(), size_t(member.data.size()));
-        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(member.data.size()), 1);
-        ASSERT_GE(zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 QString Header(const QString& title, const QString& author)
 {

@@ -7,6 +7,7 @@
 #include "labfiles.h"
 #include "random.h"
 #include "testfiles.h"
+#include "zipfiles.h"
 #include "uLabWork.h"
 #include "uMenuForm.h"
 
@@ -20,10 +21,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
-#include <zip.h>
 
-#include <cstdlib>
-#include <cstring>
 
 using testing_support::Ansi;
 using testing_support::BoxRecorder;
@@ -76,22 +74,16 @@ QList<LabFile> LabFiles()
     };
 }
 
-// A member written as Russian Windows tools write it: its name in the DOS
-// code page with the UTF-8 flag clear, or in UTF-8 with the flag set.
-void WriteZip(const QString& path, const QList<LabFile>& files, bool madeOnWindows)
+// The package: member names as Russian Windows tools store them (the DOS
+// code page, the UTF-8 flag clear) or the exact names in UTF-8 with the flag.
+void WritePackage(const QString& path, bool madeOnWindows)
 {
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const LabFile& file : files) {
-        void* copy = std::malloc(size_t(file.data.size()) + 1);
-        std::memcpy(copy, file.data.constData(), size_t(file.data.size()));
-        zip_source_t* source = zip_source_buffer(archive, copy, zip_uint64_t(file.data.size()), 1);
-        const QByteArray name = madeOnWindows ? QStringEncoder("IBM866").encode(file.storedName)
-                                              : file.exactName.toUtf8();
-        ASSERT_GE(zip_file_add(archive, name.constData(), source, madeOnWindows ? ZIP_FL_ENC_CP437 : ZIP_FL_ENC_UTF_8), 0);
+    QList<testing_support::ZipMember> members;
+    for (const LabFile& file : LabFiles()) {
+        if (madeOnWindows) members.append({QStringEncoder("IBM866").encode(file.storedName), file.data});
+        else members.append({file.exactName.toUtf8(), file.data, ZIP_FL_ENC_UTF_8});
     }
-    ASSERT_EQ(zip_close(archive), 0);
+    testing_support::WriteZip(path, members);
 }
 
 // What the student gets to see of a lab.
@@ -124,7 +116,7 @@ protected:
     Shown Open(bool madeOnWindows)
     {
         const QString package = m_start.file(madeOnWindows ? QStringLiteral("windows.lwz") : QStringLiteral("exact.lwz"));
-        WriteZip(package, LabFiles(), madeOnWindows);
+        WritePackage(package, madeOnWindows);
         TMainForm form({package});
         EXPECT_TRUE(form.StartedUp());
         if (!form.StartedUp()) return {};
@@ -188,7 +180,7 @@ TEST_F(WindowsPackageTest, ShowsWhatThePackageWithExactNamesShows)
 TEST_F(WindowsPackageTest, DosNamesLandDecodedAndFlat)
 {
     const QString package = m_start.file(QStringLiteral("windows.lwz"));
-    WriteZip(package, LabFiles(), true);
+    WritePackage(package, true);
     TMainForm form({package});
     ASSERT_TRUE(form.StartedUp());
     const QString folder = TMainForm::UnpackFolder();

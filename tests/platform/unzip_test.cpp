@@ -1,4 +1,5 @@
 #include "testfiles.h"
+#include "zipfiles.h"
 #include "unzip.h"
 
 #include <QDir>
@@ -7,57 +8,15 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <list>
-#include <optional>
 #include <sys/stat.h>
-#include <zip.h>
 
 using platform::TArcType;
 using platform::TUnZip;
 using testing_support::TempDir;
+using testing_support::WriteZip;
+using testing_support::ZipMember;
 
 namespace {
-
-// One member of an archive that a test writes.
-struct Member {
-    // CP437 stores the name bytes as given, without the UTF-8 flag.
-    Member(QByteArray name, QByteArray data, zip_flags_t nameEncoding = ZIP_FL_ENC_CP437)
-        : name(std::move(name)), data(std::move(data)), nameEncoding(nameEncoding)
-    {
-    }
-    Member& asSymlink()
-    {
-        unixMode = 0120777;
-        return *this;
-    }
-    Member& uncompressed()
-    {
-        stored = true;
-        return *this;
-    }
-
-    QByteArray name;  // stored bytes of the name
-    QByteArray data;
-    zip_flags_t nameEncoding;
-    std::optional<zip_uint32_t> unixMode;  // file type and permissions made on Unix
-    bool stored = false;
-};
-
-// Writes a real ZIP archive with libzip.
-void writeArchive(const QString& path, const QList<Member>& members)
-{
-    int error = 0;
-    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const Member& member : members) {
-        zip_source_t* source = zip_source_buffer(archive, member.data.constData(), zip_uint64_t(member.data.size()), 0);
-        const zip_int64_t index = zip_file_add(archive, member.name.constData(), source, member.nameEncoding);
-        ASSERT_GE(index, 0) << zip_strerror(archive);
-        if (member.unixMode)
-            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, *member.unixMode << 16);
-        if (member.stored) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
 
 QByteArray readFile(const QString& path)
 {
@@ -84,9 +43,9 @@ class UnZipTest : public ::testing::Test {
 protected:
     UnZipTest() : out(dir.file(QStringLiteral("out"))) { QDir().mkdir(out); }
 
-    QList<Reported> extract(const QList<Member>& members)
+    QList<Reported> extract(const QList<ZipMember>& members)
     {
-        writeArchive(archive(), members);
+        WriteZip(archive(), members);
         return extractTo(out);
     }
     QList<Reported> extractTo(const QString& folder)
@@ -158,7 +117,7 @@ TEST_F(UnZipTest, HostileNamesNeverLeaveTheFolder)
 
 TEST_F(UnZipTest, LinkMemberIsNotWritten)
 {
-    const auto reported = extract({Member("passwd", "/etc/passwd").asSymlink(), {"after.txt", "after"}});
+    const auto reported = extract({ZipMember("passwd", "/etc/passwd").asSymlink(), {"after.txt", "after"}});
     EXPECT_EQ(reported, (QList<Reported>{{inOut("after.txt"), true}}));
     EXPECT_EQ(outEntries(), QStringList{"after.txt"});
 }
@@ -178,7 +137,7 @@ TEST_F(UnZipTest, LinkPlantedAtTargetIsReplacedAndItsTargetUntouched)
 
 TEST_F(UnZipTest, NothingIsWrittenUnlessTheExtractFolderIsARealFolder)
 {
-    writeArchive(archive(), {{"labwork.lbw", "[Header]"}});
+    WriteZip(archive(), {{"labwork.lbw", "[Header]"}});
     const QString link = dir.file(QStringLiteral("link"));
     ASSERT_TRUE(QFile::link(out, link));
     const QString file = dir.file(QStringLiteral("file"));
@@ -193,7 +152,7 @@ TEST_F(UnZipTest, NothingIsWrittenUnlessTheExtractFolderIsARealFolder)
 
 TEST_F(UnZipTest, NamesWithoutTheUtf8FlagAreDosCyrillicAndWithItUtf8)
 {
-    writeArchive(archive(), {{ibm866(QStringLiteral("Схема.ini")), "dos", ZIP_FL_ENC_CP437},
+    WriteZip(archive(), {{ibm866(QStringLiteral("Схема.ini")), "dos", ZIP_FL_ENC_CP437},
                              {QStringLiteral("картинки/отчёт.txt").toUtf8(), "utf", ZIP_FL_ENC_UTF_8}});
     // The fixture itself: bit 11 of the first local header is clear for the DOS name.
     const QByteArray bytes = readFile(archive());
@@ -209,7 +168,7 @@ TEST_F(UnZipTest, NamesWithoutTheUtf8FlagAreDosCyrillicAndWithItUtf8)
 
 TEST_F(UnZipTest, MemberWithWrongCheckValueIsWrittenAndReportedAsSuch)
 {
-    writeArchive(archive(), {Member("bad.txt", "0123456789abcdef").uncompressed(), Member("good.txt", "fine").uncompressed()});
+    WriteZip(archive(), {ZipMember("bad.txt", "0123456789abcdef").uncompressed(), ZipMember("good.txt", "fine").uncompressed()});
     QByteArray bytes = readFile(archive());
     const qsizetype at = bytes.indexOf("0123456789abcdef");
     ASSERT_GE(at, 0);
@@ -224,7 +183,7 @@ TEST_F(UnZipTest, MemberWithWrongCheckValueIsWrittenAndReportedAsSuch)
 TEST(UnZipArcType, OnlyAPlainZipArchiveIsAtZip)
 {
     TempDir dir;
-    writeArchive(dir.file("plain.zip"), {{"labwork.lbw", "[Header]"}});
+    WriteZip(dir.file("plain.zip"), {{"labwork.lbw", "[Header]"}});
     const QByteArray zip = readFile(dir.file("plain.zip"));
     dir.writeBytes("empty-archive.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
     dir.writeBytes("stub.exe", QByteArray("MZ\x90\0 self-extractor stub ", 26) + zip);
