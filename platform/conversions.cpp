@@ -3,8 +3,9 @@
 #include "errors.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <limits>
 
 namespace platform {
 
@@ -20,6 +21,41 @@ int hexDigit(QChar c)
 }
 
 bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+
+// A number in C notation ("-1.5e3"), whatever locale the C library is set to;
+// nothing for a text that does not convert or lies beyond the double range.
+std::optional<double> readCNumber(const QByteArray& c)
+{
+    const char* begin = c.constData();
+    const char* end = begin + c.size();
+    if (begin != end && *begin == '+') ++begin;  // from_chars takes no plus sign
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// The number in scientific C notation with the given count of decimals after
+// the first digit ("1.50000000000000e-05"), whatever the C library's locale.
+QByteArray scientific(double value, int decimals)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, decimals);
+    return QByteArray(buffer, result.ptr - buffer);
+}
+
+// Fifteen significant digits of a finite number other than 0 in scientific
+// notation, rounded; where rounding would carry it past the largest double
+// (DBL_MAX itself), cut instead, so that the text reads back as a number.
+QByteArray fifteenDigits(double value)
+{
+    const QByteArray rounded = scientific(value, 14);
+    if (readCNumber(rounded)) return rounded;
+    QByteArray cut = scientific(value, 16);
+    const qsizetype exponent = cut.indexOf('e');
+    cut.remove(exponent - 2, 2);
+    return cut;
+}
 
 }  // namespace
 
@@ -80,7 +116,7 @@ std::optional<double> StrToFloatLocale(const QString& text)
 {
     const QString s = text.trimmed();
     const QChar sep = DecimalSeparator();
-    QByteArray c;  // the same number in C notation, for strtod
+    QByteArray c;  // the same number in C notation; read without the C library's locale
     int i = 0;
     const int n = s.size();
     if (i < n && (s[i] == u'+' || s[i] == u'-')) c += char(s[i++].unicode());
@@ -100,9 +136,7 @@ std::optional<double> StrToFloatLocale(const QString& text)
         if (expDigits == 0) return std::nullopt;
     }
     if (i != n) return std::nullopt;
-    const double value = std::strtod(c.constData(), nullptr);
-    if (!std::isfinite(value)) return std::nullopt;
-    return value;
+    return readCNumber(c);
 }
 
 QString FloatToText15(double value)
@@ -111,9 +145,7 @@ QString FloatToText15(double value)
     if (!std::isfinite(value)) return std::isnan(value) ? QStringLiteral("NAN")
                                                         : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     // Fifteen significant digits: d.dddddddddddddde±x
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", value);
-    const QString repr = QString::fromLatin1(buf);
+    const QString repr = QString::fromLatin1(fifteenDigits(value));
     const int ePos = repr.indexOf(u'e');
     const bool negative = repr.startsWith(u'-');
     QString digits = repr.left(ePos).remove(u'-').remove(u'.');
@@ -137,6 +169,9 @@ QString FloatToText15(double value)
 }
 
 namespace {
+
+// Widths and precisions beyond this are no format of the programs' texts.
+constexpr int MaxFieldWidth = 9999;
 
 [[noreturn]] void formatError(const QString& pattern)
 {
@@ -178,7 +213,10 @@ QString Format(const QString& pattern, std::initializer_list<FormatArg> args)
         auto readNumber = [&](int& target) {
             int start = i;
             int v = 0;
-            while (i < n && isDigit(pattern[i])) v = v * 10 + (pattern[i++].unicode() - '0');
+            while (i < n && isDigit(pattern[i])) {
+                v = v * 10 + (pattern[i++].unicode() - '0');
+                if (v > MaxFieldWidth) formatError(pattern);
+            }
             if (i > start) target = v;
         };
         readNumber(width);
@@ -198,7 +236,7 @@ QString Format(const QString& pattern, std::initializer_list<FormatArg> args)
         } else if (conv == u'd') {
             if (!std::holds_alternative<qint64>(value)) formatError(pattern);
             const qint64 v = std::get<qint64>(value);
-            piece = QString::number(v < 0 ? -v : v);
+            piece = QString::number(v < 0 ? 0 - quint64(v) : quint64(v));
             if (precision > piece.size()) piece = QString(precision - piece.size(), u'0') + piece;
             if (v < 0) piece.prepend(u'-');
         } else if (conv == u'f') {

@@ -7,7 +7,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   libzip-dev libgtest-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2
+  libbenchmark-dev locales p7zip-full
+  xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -1,10 +1,29 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test on the offscreen platform.
+# Sets up the machine, builds, and runs every test twice: under C.UTF-8 and
+# under a generated Russian locale (decimal comma in Qt and in the C library),
+# as on the students' desktops. Window tests run on the offscreen platform;
+# those that need a real display and a window manager run under Xvfb with one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
+
+locales="$PWD/build/locales"
+if [ ! -f "$locales/ru_RU.UTF-8/LC_NUMERIC" ]; then
+  mkdir -p "$locales"
+  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || [ -f "$locales/ru_RU.UTF-8/LC_NUMERIC" ]
+fi
+
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-dev-shm-usage"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300
+unset LANGUAGE LC_NUMERIC LC_CTYPE LC_MESSAGES
+
+status=0
+for locale in C.UTF-8 ru_RU.UTF-8; do
+  echo "=== tests under $locale"
+  export LOCPATH="$locales" LANG="$locale" LC_ALL="$locale"
+  QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure --parallel "$(nproc)" --timeout 300 \
+    --label-exclude desktop || status=1
+  scripts/desktop.sh ctest --test-dir build --output-on-failure --timeout 300 --label-regex desktop || status=1
+done
+exit $status

@@ -147,6 +147,7 @@ TEST_F(ExperimentTest, StartVariantAtLoad)
 
 TEST_F(ExperimentTest, SelectingAVariantHandsItsValuesToMeasurementDevicesOnly)
 {
+    LocaleGuard point(QStringLiteral("en_US"));
     const auto lab = experiment(Bench);
     auto* meter = dynamic_cast<TMeasurementDevice*>(lab->Devices.FindBySection(QStringLiteral("Meter")));
     auto* laser = dynamic_cast<TPassiveDevice*>(lab->Devices.FindBySection(QStringLiteral("Laser")));
@@ -162,7 +163,7 @@ TEST_F(ExperimentTest, SelectingAVariantHandsItsValuesToMeasurementDevicesOnly)
     EXPECT_EQ(lab->ImageFile, QStringLiteral("v1.bmp"));
     EXPECT_EQ(meter->ValueText, drawn);
     EXPECT_FALSE(drawn.contains(QStringLiteral("RAND")));
-    EXPECT_EQ(laser->Value, 0);  // under the test's C locale "12,5" does not convert
+    EXPECT_EQ(laser->Value, 0);  // with a decimal point "12,5" does not convert
     EXPECT_TRUE(fibre->Hint.startsWith(QStringLiteral("Волокно")));
 
     ASSERT_TRUE(lab->SelectVariant(QStringLiteral("__v2")));
@@ -172,6 +173,18 @@ TEST_F(ExperimentTest, SelectingAVariantHandsItsValuesToMeasurementDevicesOnly)
 
     EXPECT_FALSE(lab->SelectVariant(QStringLiteral("__v9")));
     EXPECT_EQ(lab->CurrentVariant, QStringLiteral("__v1"));
+}
+
+TEST_F(ExperimentTest, MeasurementDevicesThatTheVariantDoesNotNameKeepTheirValueText)
+{
+    const auto lab = experiment(QStringLiteral("[SchemaHeader]\nStartFrom=__a\n[M1]\nClass=Measurement\n"
+                                               "[M2]\nClass=Measurement\n[__a]\nM1=1 В\nM2=2 мА\n[__b]\nM1=3 В\n"));
+    auto* first = dynamic_cast<TMeasurementDevice*>(lab->Devices.Items(0));
+    auto* second = dynamic_cast<TMeasurementDevice*>(lab->Devices.Items(1));
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(lab->SelectVariant(QStringLiteral("__b")));
+    EXPECT_EQ(first->ValueText, QStringLiteral("3 В"));
+    EXPECT_EQ(second->ValueText, QStringLiteral("2 мА"));
 }
 
 TEST_F(ExperimentTest, PairNamesThatDifferOnlyInCaseGiveTheFirstValue)

@@ -99,6 +99,20 @@ TEST(FloatTextTest, FifteenSignificantDigitsWithLocaleSeparator)
     EXPECT_EQ(FloatToText15(0.25), QStringLiteral("0.25"));
 }
 
+// The largest numbers would round past the double range at fifteen digits;
+// their text must still read back as a number.
+TEST(FloatTextTest, TheLargestNumbersReadBack)
+{
+    LocaleGuard comma(QStringLiteral("ru_RU"));
+    constexpr double largest = std::numeric_limits<double>::max();
+    EXPECT_EQ(FloatToText15(largest), QStringLiteral("1,79769313486231E308"));
+    for (const double value : {largest, -largest, std::numeric_limits<double>::denorm_min()}) {
+        const auto back = StrToFloatLocale(FloatToText15(value));
+        ASSERT_TRUE(back.has_value()) << value;
+        EXPECT_NEAR(*back / value, 1.0, 1e-14) << value;
+    }
+}
+
 TEST(FormatTest, ThePlaceholdersOfTheShell)
 {
     LocaleGuard comma(QStringLiteral("ru_RU"));
@@ -123,6 +137,13 @@ TEST(FormatTest, ArgumentsThatDoNotFitRaise)
     EXPECT_THROW(Format(QStringLiteral("%s %s"), {QStringLiteral("x")}), platform::EConvertError);
     EXPECT_THROW(Format(QStringLiteral("%q"), {1}), platform::EConvertError);
     EXPECT_THROW(Format(QStringLiteral("100%"), {}), platform::EConvertError);
+    EXPECT_THROW(Format(QStringLiteral("%99999999999d"), {1}), platform::EConvertError);
+}
+
+TEST(FormatTest, TheMostNegativeWholeNumber)
+{
+    EXPECT_EQ(Format(QStringLiteral("%d"), {std::numeric_limits<qint64>::min()}),
+              QStringLiteral("-9223372036854775808"));
 }
 
 }  // namespace

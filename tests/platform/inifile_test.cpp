@@ -128,7 +128,7 @@ TEST_F(IniFileTest, HostileContentReadsWithoutHarm)
     const QByteArray cases[] = {
         garbage,
         QByteArray("[S]\nkey=") + QByteArray(1 << 20, 'x') + "\n[T]\nk=2\n",
-        QByteArray("[S]\nk=a\0b\nn=1\n", 16),
+        QByteArray("[S]\nk=a\0b\nn=1\n", 14),
         QByteArray("[S] k=1 [T] k=2"),
         QByteArray("[unclosed\nk=1\n=novalue\n[]\nk=2\n"),
     };

@@ -70,7 +70,7 @@ TEST(LoadPicture, MissingFileCannotBeOpened)
 TEST(LoadPicture, DataThatDoesNotFitTheExtensionIsInvalid)
 {
     TempDir dir;
-    dir.writeBytes(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 18));
+    dir.writeBytes(QStringLiteral("broken.png"), QByteArray("\x89PNG\r\n\x1a\n garbage", 16));
     ASSERT_TRUE(SamplePicture().save(dir.file(QStringLiteral("really-png.bmp")), "PNG"));
     dir.writeBytes(QStringLiteral("empty.jpg"), QByteArray());
     for (const char* name : {"broken.png", "really-png.bmp", "empty.jpg"})
