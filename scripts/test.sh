@@ -26,4 +26,7 @@ for locale in C.UTF-8 ru_RU.UTF-8; do
     --label-exclude desktop || status=1
   scripts/desktop.sh ctest --test-dir build --output-on-failure --timeout 300 --label-regex desktop || status=1
 done
+
+echo "=== benchmarks, once each at their smallest size (a smoke run, no timing verdict)"
+BENCH_SMOKE=1 scripts/bench.sh || status=1
 exit $status
