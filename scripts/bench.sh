@@ -11,6 +11,7 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-dev-shm-usage"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 [ -n "${BENCH_SMOKE:-}" ] && set -- --benchmark_min_time=0.001 "$@"
 
+shopt -s nullglob
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for program in build/bench/*_bench; do
