@@ -9,22 +9,59 @@ using testing_support::LocaleGuard;
 
 namespace {
 
+// Every text, as the shell's users read it; copied here, not from the table
+// in the code, so that a changed text fails.
 TEST(LocalizationTest, TextsAsTheShellShowsThem)
 {
-    EXPECT_EQ(LoadResText(resInfoReadForm),
-              QStringLiteral("<div align=\"center\"><form action=\"?system\"><input type=\"submit\" "
-                             "value=\"   Все прочитано, назад.   \"></form></div>"));
-    EXPECT_EQ(LoadResText(resQuestionSeparator), QStringLiteral("<!--END-->"));
-    EXPECT_EQ(LoadResText(resErrorCaption), QStringLiteral("Ошибка"));
-    EXPECT_EQ(LoadResText(resExitButtonCaption), QStringLiteral("Выход из программы"));
-    EXPECT_EQ(LoadResText(resAttentionCaption), QStringLiteral("Внимание"));
-    EXPECT_EQ(LoadResText(resValueDialogCaption), QStringLiteral("Значение"));
-    EXPECT_EQ(LoadResText(resValueInstruction), QStringLiteral("%s:"));
-    EXPECT_EQ(LoadResText(resPassiveValueFormat), QStringLiteral("%f %s"));
-    EXPECT_EQ(LoadResText(resMeasurementValueFormat), QStringLiteral("%f %s"));
-    EXPECT_TRUE(LoadResText(resQuizPageTail).contains(QStringLiteral("value=\"   Вернуться в меню    \"")));
-    EXPECT_TRUE(LoadResText(resQuizPageTail).contains(QStringLiteral("value=\"   Проверить решение   \"")));
-    EXPECT_TRUE(LoadResText(resQuizPageHead).contains(QStringLiteral("charset=windows-1251")));
+    const struct {
+        TResourceText name;
+        const char* text;
+    } texts[] = {
+        {resInfoReadForm,
+         "<div align=\"center\"><form action=\"?system\"><input type=\"submit\" value=\"   Все прочитано, "
+         "назад.   \"></form></div>"},
+        {resQuizPageHead,
+         "<html><head><meta http-equiv=\"content-type\" content=\"text/html; charset=windows-1251\"><link "
+         "rel=\"StyleSheet\" type=\"text/css\" href=\"quest.css\"></head><body><h1>%s</h1>Попытка номер: "
+         "%d<br><form action=\":quest\" method=\"post\">"},
+        {resQuizPageTail,
+         "<div align=\"center\">Будьте внимательны, необходимо указать все ответы, прежде, чем сдавать решение "
+         "на проверку.<br><br><input type=\"submit\" id=\"submit_button\" value=\"   Проверить решение   "
+         "\"></div></form><form action=\":return\" method=\"post\"><div class=\"return_button_div\" align=\"center\">"
+         "<input id=\"return_button\" type=\"submit\" id=\"submit_button\" value=\"   Вернуться в меню   "
+         " \"></div></form></body></html>"},
+        {resQuestionSeparator,
+         "<!--END-->"},
+        {resDescriptionReadError,
+         "Ошибка чтения файла данных.\nФайл: \"%s\".\nЗавершение работы программы."},
+        {resPackageDamaged,
+         "Ошибка загрузки: поврежден файл данных \"%s\".\nЗавершение работы программы."},
+        {resErrorCaption,
+         "Ошибка"},
+        {resExitButtonCaption,
+         "Выход из программы"},
+        {resChapterLocked,
+         "К разделам, помеченным серым цветом, нельзя перейти без прохождения предыдущих разделов."},
+        {resAttentionCaption,
+         "Внимание"},
+        {resNumberInputError,
+         "Внимание! Ошибка ввода числа. Укажите действительное число."},
+        {resValueDialogCaption,
+         "Значение"},
+        {resValueInstruction,
+         "%s:"},
+        {resPassiveValueFormat,
+         "%f %s"},
+        {resMeasurementValueFormat,
+         "%f %s"},
+        {resWorkbenchInstructions,
+         "Для получения информации об элементе схемы наведите на него указатель мыши, и в нижней части рабочей "
+         "области появится описание элемента. Для переключения значения тока накачки Iн используйте кнопки "
+         "справа. Для возврата к главному меню программы нажмите кнопку \"Меню\" справа внизу. При затруднениях "
+         "воспользуйтесь кнопкой \"Указания\" справа внизу."},
+    };
+    for (const auto& expected : texts)
+        EXPECT_EQ(LoadResText(expected.name), QString::fromUtf8(expected.text)) << expected.name;
 }
 
 TEST(LocalizationTest, OnlyTheStartUpErrorsBreakLinesAndWithLineFeedsAlone)
