@@ -328,7 +328,7 @@ struct SharedWork {
 
 void runWorker(SharedWork& work, zip_t* archive)
 {
-    constexpr size_t BufferSize = 256 * 1024;
+    constexpr size_t BufferSize = 64 * 1024;
     std::vector<char> buffer(BufferSize);
     while (!work.failure.failed()) {
         const size_t taken = work.next.fetch_add(1, std::memory_order_relaxed);
