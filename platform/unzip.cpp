@@ -261,6 +261,7 @@ TUnZipResult checkFreeSpace(int folder, const QString& folderName, const std::ve
 // failed; the workers stop taking members once there is one.
 class FailureLog {
 public:
+    static constexpr size_t NoMember = SIZE_MAX - 1;  // a failure that concerns no member
     bool failed() const { return m_failed.load(std::memory_order_relaxed); }
     void record(size_t position, const TUnZipResult& result)
     {
@@ -345,7 +346,7 @@ void runWorkerThread(SharedWork& work, const QString& archiveFile)
 {
     int error = ZIP_ER_OK;
     const ZipArchive archive = openArchive(archiveFile, &error);
-    if (!archive) work.failure.record(SIZE_MAX - 1, {TUnZipError::ArchiveUnreadable, archiveFile, 0});
+    if (!archive) work.failure.record(FailureLog::NoMember, {TUnZipError::ArchiveUnreadable, archiveFile, 0});
     else runWorker(work, archive.get());
 }
 
@@ -435,6 +436,7 @@ TUnZipResult TUnZip::Extract()
     const QString folder = withoutTrailingSlash(ExtractDir);
     Descriptor folderFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folderFd.valid()) return {TUnZipError::FolderUnusable, folder, errno};
+    removeStaleTemporaries(folderFd.get());
     int error = ZIP_ER_OK;
     const ZipArchive archive = openArchive(ArchiveFile, &error);
     if (!archive) return {TUnZipError::ArchiveUnreadable, ArchiveFile, 0};
@@ -442,7 +444,6 @@ TUnZipResult TUnZip::Extract()
     std::vector<PlannedMember> plan;
     TUnZipResult result = planMembers(archive.get(), folderFd.get(), plan);
     if (!result.Ok()) return result;
-    removeStaleTemporaries(folderFd.get());
     result = checkFreeSpace(folderFd.get(), folder, plan);
     if (!result.Ok()) return result;
     result = writeTemporaries(folderFd.get(), archive.get(), ArchiveFile, plan, Threads);
