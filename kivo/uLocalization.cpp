@@ -11,7 +11,7 @@ struct Entry {
     const char* text;  // UTF-8 in the source; a line break is a single LF
 };
 
-constexpr std::array<Entry, 16> ResourceTable{{
+constexpr std::array<Entry, 17> ResourceTable{{
     {resInfoReadForm,
      "<div align=\"center\"><form action=\"?system\"><input type=\"submit\" value=\"   Все прочитано, назад.   \"></form></div>"},
     {resQuizPageHead,
@@ -27,6 +27,9 @@ constexpr std::array<Entry, 16> ResourceTable{{
     {resQuestionSeparator, "<!--END-->"},
     {resDescriptionReadError, "Ошибка чтения файла данных.\nФайл: \"%s\".\nЗавершение работы программы."},
     {resPackageDamaged, "Ошибка загрузки: поврежден файл данных \"%s\".\nЗавершение работы программы."},
+    {resPackageUnpackError,
+     "Ошибка распаковки файла данных \"%s\".\nНедостаточно места или ошибка записи в папке \"%s\".\n"
+     "Завершение работы программы."},
     {resErrorCaption, "Ошибка"},
     {resExitButtonCaption, "Выход из программы"},
     {resChapterLocked, "К разделам, помеченным серым цветом, нельзя перейти без прохождения предыдущих разделов."},

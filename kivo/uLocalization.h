@@ -14,6 +14,7 @@ enum TResourceText {
     resQuestionSeparator,
     resDescriptionReadError,
     resPackageDamaged,
+    resPackageUnpackError,
     resErrorCaption,
     resExitButtonCaption,
     resChapterLocked,

@@ -432,6 +432,17 @@ QString TMainForm::OpenFolderPackage(const QString& packageName, const QString& 
     return description;
 }
 
+// A package whose members cannot be read whole is damaged; anything else
+// that stops the unpacking lies with the unpack folder.
+static QString UnpackFailureText(const platform::TUnZipResult& result, const QString& packageName,
+                                 const QString& folder)
+{
+    const bool damaged = result.Error == platform::TUnZipError::MemberDamaged ||
+                         result.Error == platform::TUnZipError::ArchiveUnreadable;
+    if (damaged) return platform::Format(LoadResText(resPackageDamaged), {packageName});
+    return platform::Format(LoadResText(resPackageUnpackError), {packageName, folder});
+}
+
 bool TMainForm::OpenArchivePackage(const QString& packageName, QString& description)
 {
     UnZipper.ArchiveFile = packageName;
@@ -449,7 +460,11 @@ bool TMainForm::OpenArchivePackage(const QString& packageName, QString& descript
         return false;
     }
     UnZipper.ExtractDir = folder;
-    UnZipper.Extract();
+    const platform::TUnZipResult unpacked = UnZipper.Extract();
+    if (!unpacked.Ok()) {
+        FailStartUp(UnpackFailureText(unpacked, packageName, folder));
+        return false;
+    }
     QDir::setCurrent(folder);
     return true;
 }

@@ -15,26 +15,56 @@ namespace platform {
 // atNone    no file that can be read (missing, unreadable, a folder).
 enum class TArcType { atNone, atZip, atZipExe, atZipMV, atOther };
 
+// Why an extraction stopped without writing anything:
+// FolderUnusable     the extract folder is no real folder (a link, a file,
+//                    missing) or cannot be opened;
+// ArchiveUnreadable  the archive cannot be opened;
+// NoSpace            the files do not fit in the free space (or the free
+//                    inodes) of the folder's file system, checked before
+//                    writing, or the file system ran full while writing;
+// WriteFailed        a file could not be created, written, closed or put in
+//                    place under its name (a file-size limit, an I/O error,
+//                    a folder of that name, a name too long for the system);
+// MemberDamaged      a member cannot be read whole or does not yield exactly
+//                    the number of bytes that it declares.
+enum class TUnZipError { None, FolderUnusable, ArchiveUnreadable, NoSpace, WriteFailed, MemberDamaged };
+
+struct TUnZipResult {
+    TUnZipError Error = TUnZipError::None;
+    QString Name;         // the member's stored name, or the folder, concerned
+    int SystemError = 0;  // the errno of a failed system call, else 0
+    bool Ok() const { return Error == TUnZipError::None; }
+};
+
 // Unpacks every file of a ZIP archive flat into one folder.
 class TUnZip {
 public:
     QString ArchiveFile;   // the archive to look at and to extract
     QString ExtractDir;    // the folder that receives the files
+    int Threads = 0;       // worker threads; 0: one per core, at most MaxThreads
     // Raised for each file written, with its full name (ExtractDir + "/" + name)
-    // and whether its check value matched; in archive order.
+    // and whether its check value matched; in archive order, on the calling
+    // thread, after every file is in place.
     std::function<void(const QString& fileName, bool crcPass)> OnEnd;
+
+    static constexpr int MaxThreads = 8;
 
     TArcType ArcType() const;  // atZip only for a plain ZIP archive
 
     // Every file of the archive, flat (stored folders dropped), existing files
-    // replaced. Folder entries, links, and members whose name leaves nothing
-    // after the folders are dropped (or is "." or "..") are not written. Each
-    // file goes to a fresh temporary file in ExtractDir that is then renamed
-    // over the target, so a link at the target is replaced, never followed.
-    // Nothing is written when ExtractDir is a link or no folder. A member that
-    // cannot be read is skipped; one whose check value does not match is
-    // written and reported with crcPass false.
-    void Extract();
+    // replaced; all or nothing. Folder entries, links, and members whose name
+    // leaves nothing after the folders are dropped (or is "." or "..") are not
+    // written. First the temporary files that killed runs left in ExtractDir
+    // are removed and the declared sizes are checked against the free space.
+    // Then the members are written in parallel, each to a fresh temporary
+    // file in ExtractDir, and only when all of them are complete renamed over
+    // their targets in archive order, so a link at a target is replaced,
+    // never followed, and a later member of one name replaces an earlier one.
+    // A member whose check value does not match is written and reported with
+    // crcPass false. On any failure nothing of this run stays in ExtractDir,
+    // OnEnd is not raised, and the result says what failed. Nothing is
+    // written when ExtractDir is a link or no folder.
+    TUnZipResult Extract();
 };
 
 }  // namespace platform

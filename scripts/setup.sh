@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev
   libzip-dev libgtest-dev
-  libbenchmark-dev locales p7zip-full
+  libbenchmark-dev locales p7zip-full unzip
   xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation2
 )
 

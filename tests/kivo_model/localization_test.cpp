@@ -70,7 +70,8 @@ TEST(LocalizationTest, OnlyTheStartUpErrorsBreakLinesAndWithLineFeedsAlone)
         const QString text = LoadResText(TResourceText(name));
         EXPECT_FALSE(text.isEmpty()) << name;
         EXPECT_FALSE(text.contains(u'\r')) << name;
-        const bool breaks = name == resDescriptionReadError || name == resPackageDamaged;
+        const bool breaks =
+            name == resDescriptionReadError || name == resPackageDamaged || name == resPackageUnpackError;
         EXPECT_EQ(text.contains(u'\n'), breaks) << name;
     }
 }
@@ -87,6 +88,11 @@ TEST(LocalizationTest, StartUpErrorsFormatted)
                                                "Завершение работы программы."}));
     const QString damaged = Format(LoadResText(resPackageDamaged), {QStringLiteral("data.lwz")});
     EXPECT_EQ(damaged, QStringLiteral("Ошибка загрузки: поврежден файл данных \"data.lwz\".\nЗавершение работы программы."));
+    const QString unpack =
+        Format(LoadResText(resPackageUnpackError), {QStringLiteral("data.lwz"), QStringLiteral("/run/dovratmp")});
+    EXPECT_EQ(unpack.split(u'\n'), (QStringList{"Ошибка распаковки файла данных \"data.lwz\".",
+                                                 "Недостаточно места или ошибка записи в папке \"/run/dovratmp\".",
+                                                 "Завершение работы программы."}));
 }
 
 TEST(LocalizationTest, ValueFormatsUseTheLocaleSeparator)

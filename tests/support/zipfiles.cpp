@@ -1,9 +1,106 @@
 #include "zipfiles.h"
 
 #include <QFile>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace testing_support {
+
+namespace {
+
+// Where the fields sit in a local header and in a central directory entry.
+struct HeaderLayout {
+    QByteArray signature;
+    int compressedSize;
+    int uncompressedSize;
+    int nameLength;
+    int extraLength;
+    int name;
+    int zip64Length;  // the sizes that its Zip64 extra field holds
+};
+const HeaderLayout LocalLayout{QByteArray("PK\x03\x04", 4), 18, 22, 26, 28, 30, 16};
+const HeaderLayout CentralLayout{QByteArray("PK\x01\x02", 4), 20, 24, 28, 30, 46, 8};
+
+// An extra field of this id stands in for the Zip64 field, which libzip
+// writes only for members that are large indeed.
+constexpr zip_uint16_t PlaceholderId = 0x4B56;
+
+void addZip64Placeholders(const QString& path, const QByteArray& name)
+{
+    int error = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), 0, &error);
+    ASSERT_NE(archive, nullptr);
+    const zip_int64_t index = zip_name_locate(archive, name.constData(), ZIP_FL_ENC_RAW);
+    ASSERT_GE(index, 0);
+    const QByteArray local(LocalLayout.zip64Length, '\0'), central(CentralLayout.zip64Length, '\0');
+    ASSERT_EQ(zip_file_extra_field_set(archive, zip_uint64_t(index), PlaceholderId, ZIP_EXTRA_FIELD_NEW,
+                                       reinterpret_cast<const zip_uint8_t*>(local.constData()), local.size(),
+                                       ZIP_FL_LOCAL), 0);
+    ASSERT_EQ(zip_file_extra_field_set(archive, zip_uint64_t(index), PlaceholderId, ZIP_EXTRA_FIELD_NEW,
+                                       reinterpret_cast<const zip_uint8_t*>(central.constData()), central.size(),
+                                       ZIP_FL_CENTRAL), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+}
+
+template <typename T>
+void put(QByteArray& bytes, qsizetype at, T value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+template <typename T>
+T get(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<T>(bytes.constData() + at);
+}
+
+// Patches every header of that layout that names the member; how many.
+int declareIn(QByteArray& bytes, const HeaderLayout& layout, const QByteArray& name, quint64 size)
+{
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(layout.signature); at >= 0; at = bytes.indexOf(layout.signature, at + 1)) {
+        if (at + layout.name + name.size() > bytes.size()) break;
+        if (get<quint16>(bytes, at + layout.nameLength) != name.size() ||
+            bytes.mid(at + layout.name, name.size()) != name)
+            continue;
+        ++patched;
+        if (size < 0xFFFFFFFF) {
+            put(bytes, at + layout.uncompressedSize, quint32(size));
+            continue;
+        }
+        // The Zip64 field holds the sizes whose 32-bit fields read 0xFFFFFFFF:
+        // in a local header both, in the central directory the uncompressed one.
+        const quint32 compressed = get<quint32>(bytes, at + layout.compressedSize);
+        put(bytes, at + layout.uncompressedSize, quint32(0xFFFFFFFF));
+        qsizetype field = at + layout.name + name.size();
+        const qsizetype extraEnd = field + get<quint16>(bytes, at + layout.extraLength);
+        while (field + 4 <= extraEnd && get<quint16>(bytes, field) != PlaceholderId)
+            field += 4 + get<quint16>(bytes, field + 2);
+        EXPECT_LT(field + 4, extraEnd) << "no placeholder field";
+        if (field + 4 >= extraEnd) return patched;
+        put(bytes, field, quint16(0x0001));
+        put(bytes, field + 4, quint64(size));
+        if (layout.zip64Length == 16) {
+            put(bytes, at + layout.compressedSize, quint32(0xFFFFFFFF));
+            put(bytes, field + 12, quint64(compressed));
+        }
+    }
+    return patched;
+}
+
+}  // namespace
+
+void DeclareUncompressedSize(const QString& path, const QByteArray& name, quint64 size)
+{
+    if (size >= 0xFFFFFFFF) addZip64Placeholders(path, name);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    EXPECT_EQ(declareIn(bytes, LocalLayout, name, size), 1);
+    EXPECT_EQ(declareIn(bytes, CentralLayout, name, size), 1);
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
 
 void WriteZip(const QString& path, const QList<ZipMember>& members)
 {

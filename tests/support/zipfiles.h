@@ -39,4 +39,9 @@ struct ZipMember {
 
 void WriteZip(const QString& path, const QList<ZipMember>& members);
 
+// Makes the member of that stored name declare `size` uncompressed bytes, in
+// its local header and in the central directory alike, whatever its data
+// holds. A size of 4 GiB or more is declared through Zip64 extra fields.
+void DeclareUncompressedSize(const QString& path, const QByteArray& name, quint64 size);
+
 }  // namespace testing_support
