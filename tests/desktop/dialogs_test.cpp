@@ -1,6 +1,6 @@
-// The lab shell's dialogs on a real desktop, each opened for the first time
-// over a shown owner window: the window manager's frame stands where the
-// dialog computes its place, and the results dialog's caption is empty in
+// The lab shell's dialogs on a real desktop, opened over a shown owner
+// window: from the first opening on, the window manager's frame stands where
+// the dialog computes its place, and the results dialog's caption is empty in
 // the window system, not the program's name.
 
 #include "inifile.h"
@@ -19,7 +19,6 @@
 
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <optional>
 
 using testing_support::WaitFor;
@@ -48,25 +47,26 @@ std::optional<QString> Property(WId window, const char* name)
     return line.mid(equals + 1).trimmed();
 }
 
-// The frame of the shown window on the screen, as the X server has it: the
-// client area's place and size, grown by the frame extents that the window
-// manager wrote on the window once it framed it.
+// The frame of the shown window on the screen, as the X server has it once
+// the window manager has mapped it: the client area's place and size, grown
+// by the frame extents that the window manager wrote on the window.
 QRect FrameOnScreen(QWidget& dialog)
 {
-    const WId window = dialog.winId();
-    std::optional<QString> extents;
-    WaitFor([&] { return dialog.isVisible() && (extents = Property(window, "_NET_FRAME_EXTENTS")).has_value(); },
-            5000);
-    const QStringList sides = extents.value_or(QString()).split(u',');
+    const QStringList window{QStringLiteral("-id"), QString::number(dialog.winId())};
+    QString info;
+    WaitFor([&] {
+        info = Ask(QStringLiteral("xwininfo"), window);
+        return info.contains(QStringLiteral("Map State: IsViewable"));
+    }, 5000);
+    const QStringList sides =
+        Property(dialog.winId(), "_NET_FRAME_EXTENTS").value_or(QString()).split(u',');  // left, right, top, bottom
     if (sides.size() != 4) return {};
-    const int left = sides[0].toInt(), right = sides[1].toInt(), top = sides[2].toInt(), bottom = sides[3].toInt();
-    const QString info = Ask(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window)});
     const auto field = [&](const QString& name) {
         return info.section(name + QStringLiteral(":"), 1).section(u'\n', 0, 0).trimmed().toInt();
     };
     const QRect client(field(QStringLiteral("Absolute upper-left X")), field(QStringLiteral("Absolute upper-left Y")),
                        field(QStringLiteral("Width")), field(QStringLiteral("Height")));
-    return client.marginsAdded(QMargins(left, top, right, bottom));
+    return client.marginsAdded(QMargins(sides[0].toInt(), sides[2].toInt(), sides[1].toInt(), sides[3].toInt()));
 }
 
 class DesktopDialogs : public ::testing::Test {
@@ -124,7 +124,7 @@ void PrintTo(const ValuePlacementCase& c, std::ostream* os) { *os << c.label; }
 
 class DesktopValueDialog : public DesktopDialogs, public ::testing::WithParamInterface<ValuePlacementCase> {};
 
-TEST_P(DesktopValueDialog, FirstOpeningPutsTheFrameWhereTheDialogComputesIt)
+TEST_P(DesktopValueDialog, EveryOpeningPutsTheFrameWhereTheDialogComputesIt)
 {
     const ValuePlacementCase& c = GetParam();
     testing_support::TempDir folder;
@@ -133,17 +133,22 @@ TEST_P(DesktopValueDialog, FirstOpeningPutsTheFrameWhereTheDialogComputesIt)
     TPassiveDevice device(&schema, QStringLiteral("R"));
     TDeviceDlg dialog(&owner);
     const QPoint at(Screen().width() - c.fromRight, Screen().height() - c.fromBottom);
-    QRect frame;
-    During(&dialog, [&] {
-        frame = FrameOnScreen(dialog);
-        dialog.BitBtn2->click();
-    });
-    dialog.Execute(at.x(), at.y(), &device);
+    // The first opening, and a later one after the dialog was moved away.
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        QRect frame;
+        During(&dialog, [&] {
+            frame = FrameOnScreen(dialog);
+            dialog.BitBtn2->click();
+        });
+        dialog.Execute(at.x(), at.y(), &device);
 
-    ASSERT_GT(frame.height(), dialog.height());  // framed, with a title bar
-    const QPoint expected(c.pushedLeft ? Screen().width() - frame.width() : at.x(),
-                          c.pushedUp ? Screen().height() - frame.height() : at.y());
-    EXPECT_EQ(frame.topLeft(), expected);
+        ASSERT_GT(frame.height(), dialog.height());  // framed, with a title bar
+        const QPoint expected(c.pushedLeft ? Screen().width() - frame.width() : at.x(),
+                              c.pushedUp ? Screen().height() - frame.height() : at.y());
+        EXPECT_EQ(frame.topLeft(), expected);
+        dialog.move(100, 100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, DesktopValueDialog,
@@ -163,27 +168,35 @@ void ExpectCentred(const QRect& frame)
 TEST_F(DesktopDialogs, AboutBoxIsCentredFromItsFirstShowing)
 {
     TAboutDlg box(&owner);
-    QRect frame;
-    During(&box, [&] {
-        frame = FrameOnScreen(box);
-        box.BitBtn1->click();
-    });
-    box.ShowAbout();
-    ASSERT_GT(frame.height(), box.height());
-    ExpectCentred(frame);
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QRect frame;
+        During(&box, [&] {
+            frame = FrameOnScreen(box);
+            box.BitBtn1->click();
+        });
+        box.ShowAbout();
+        ASSERT_GT(frame.height(), box.height());
+        ExpectCentred(frame);
+        box.move(100, 100);
+    }
 }
 
 TEST_F(DesktopDialogs, ResultsDialogIsCentredFromItsFirstShowing)
 {
     TResultsDlg dialog(&owner);
-    QRect frame;
-    During(&dialog, [&] {
-        frame = FrameOnScreen(dialog);
-        dialog.bbClose->click();
-    });
-    dialog.ShowResults(1, 2);
-    ASSERT_GT(frame.height(), dialog.height());
-    ExpectCentred(frame);
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QRect frame;
+        During(&dialog, [&] {
+            frame = FrameOnScreen(dialog);
+            dialog.bbClose->click();
+        });
+        dialog.ShowResults(1, 2);
+        ASSERT_GT(frame.height(), dialog.height());
+        ExpectCentred(frame);
+        dialog.move(100, 100);
+    }
 }
 
 }  // namespace
