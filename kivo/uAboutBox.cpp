@@ -1,17 +1,16 @@
 #include "uAboutBox.h"
 
 #include "fonts.h"
+#include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QUrl>
@@ -59,14 +58,6 @@ QPlainTextEdit* MakeNote(QWidget* page, const QRect& bounds, const QFont& font)
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     note->setPalette(palette);
     return note;
-}
-
-void CentreOnScreen(QWidget* window)
-{
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen.center());
-    window->move(frame.topLeft());
 }
 
 bool IsEnterOrEscape(const QKeyEvent* key)
@@ -172,7 +163,7 @@ int TAboutDlg::ShowAbout()
     Label2->adjustSize();  // the author line is sized to its text
     if (!m_shownBefore) BitBtn1->setFocus();
     m_shownBefore = true;
-    CentreOnScreen(this);
+    platform::CentreOnPrimaryScreen(this);
     return exec();
 }
 

@@ -3,6 +3,7 @@
 #include "boxes.h"
 #include "conversions.h"
 #include "fonts.h"
+#include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 #include "uClasses.h"
 #include "uLocalization.h"
@@ -15,7 +16,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QToolButton>
-#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -171,14 +171,12 @@ void TDeviceDlg::SetInstructions(const QString& Text) { lbInstructions->setText(
 // edge of the primary screen; then it touches that edge.
 void TDeviceDlg::PlaceAt(qint32 X, qint32 Y)
 {
-    // The window's frame is known once its native window exists.
-    winId();
-    const QMargins frame = windowHandle()->frameMargins();
+    const QMargins frame = platform::FrameMargins(this);
     const QSize outer = size().grownBy(frame);
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     const qint64 left = qint64(X) + outer.width() > screen.width() ? screen.width() - outer.width() : X;
     const qint64 top = qint64(Y) + outer.height() > screen.height() ? screen.height() - outer.height() : Y;
-    move(int(left), int(top));
+    platform::MoveFrameTo(this, QPoint(int(left), int(top)), frame);
 }
 
 void TDeviceDlg::LoadDevice(const TPassiveDevice& device)

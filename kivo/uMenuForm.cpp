@@ -168,8 +168,32 @@ void TPanel::SetSingleBorder(bool flat)
 {
     m_border = true;
     m_flatBorder = flat;
+    PlaceClientArea();
     update();
 }
+
+QWidget* TPanel::ClientArea()
+{
+    if (!m_clientArea) {
+        m_clientArea = new QWidget(this);
+        PlaceClientArea();
+    }
+    return m_clientArea;
+}
+
+int TPanel::BorderWidth() const
+{
+    if (!m_border) return 0;
+    return m_flatBorder ? 1 : 2;
+}
+
+void TPanel::PlaceClientArea()
+{
+    const int border = BorderWidth();
+    if (m_clientArea) m_clientArea->setGeometry(rect().marginsRemoved(QMargins(border, border, border, border)));
+}
+
+void TPanel::resizeEvent(QResizeEvent*) { PlaceClientArea(); }
 
 void TPanel::SetCaption(const QString& caption)
 {
@@ -329,14 +353,18 @@ void TMainForm::CreateLabPage()
     panWorkfield = MakePanel(panSchema, QRect(8, 32, 745, 354), Qt::white, TPanel::bvNone, TPanel::bvNone);
     panWorkfield->SetSingleBorder();
     Anchor(panWorkfield, AllEdges);
-    imgSchema = new QLabel(panWorkfield);
+    // The picture, the device controls, the variant buttons and the
+    // description live inside the field's border.
+    QWidget* field = panWorkfield->ClientArea();
+    imgSchema = new QLabel(field);
     imgSchema->move(16, 16);
-    // Moves over the picture and over the bare field hide the description.
-    for (QWidget* hoverZone : {static_cast<QWidget*>(panWorkfield), static_cast<QWidget*>(imgSchema)}) {
+    // Moves over the picture and over the bare field hide the description;
+    // the field's size places the variant buttons.
+    for (QWidget* hoverZone : {field, static_cast<QWidget*>(imgSchema)}) {
         hoverZone->setMouseTracking(true);
         hoverZone->installEventFilter(this);
     }
-    panDescription = MakePanel(panWorkfield, QRect(6, 290, 655, 51), PaleBlue, TPanel::bvLowered, TPanel::bvNone);
+    panDescription = MakePanel(field, QRect(6, 290, 655, 51), PaleBlue, TPanel::bvLowered, TPanel::bvNone);
     panDescription->SetSingleBorder(true);
     panDescription->setFont(platform::PointFont(QStringLiteral("Tahoma"), 14, true));
     Anchor(panDescription, Qt::LeftEdge | Qt::RightEdge | Qt::BottomEdge);
@@ -662,8 +690,6 @@ void TMainForm::btInfoClick()
 
 namespace {
 
-// The work field's single 3-D border: two lines of one pixel.
-constexpr int WorkfieldBorder = 2;
 constexpr int VariantButtonWidth = 70;
 constexpr int VariantButtonHeight = 60;
 // The column of variant buttons stands in the field's bottom-right corner,
@@ -712,11 +738,23 @@ void TMainForm::BuildWorkbench()
     // A picture that cannot be loaded ends the build here: the image keeps
     // its picture and the field stays without controls.
     LoadSchemaPicture(experiment->ImageFile);
+    // Centred by the field's outer size, border included, in the coordinates
+    // of the area inside the border.
     imgSchema->move((panWorkfield->width() - imgSchema->width()) / 2,
                     (panWorkfield->height() - imgSchema->height()) / 2);
     const int count = experiment->Devices.Count();
     DeviceControls = QVector<QWidget*>(count, nullptr);
-    for (int i = 0; i < count; ++i) CreateDeviceControl(i, experiment->Devices.Items(i), imgSchema->pos());
+    // Labels and areas lie on the picture, a later one over an earlier one,
+    // and beneath the description panel; the measurement boxes lie over the
+    // panel. Made in that order, every control is simply added on top.
+    const auto isBox = [](TSchemaDevice* device) { return dynamic_cast<TMeasurementDevice*>(device) != nullptr; };
+    for (bool boxes : {false, true}) {
+        for (int i = 0; i < count; ++i) {
+            TSchemaDevice* device = experiment->Devices.Items(i);
+            if (isBox(device) == boxes) CreateDeviceControl(i, device, imgSchema->pos());
+        }
+        if (!boxes) panDescription->raise();
+    }
     if (experiment->Variants.Count() > 1) CreateVariantButtons(*experiment);
     btStop->setFocus();
 }
@@ -740,39 +778,36 @@ void TMainForm::LoadSchemaPicture(const QString& imageFile)
 void TMainForm::CreateDeviceControl(int index, TSchemaDevice* device, const QPoint& pictureOrigin)
 {
     const QPoint place = pictureOrigin + QPoint(device->Left, device->Top);
+    QWidget* field = panWorkfield->ClientArea();
     QWidget* control = nullptr;
     if (dynamic_cast<TPassiveDevice*>(device)) {
-        auto* label = new TDevLabel(panWorkfield);
+        auto* label = new TDevLabel(field);
         label->ApplyProperties();
         label->move(place);
         control = label;
     } else if (dynamic_cast<TMeasurementDevice*>(device)) {
-        auto* box = new TDevEdit(panWorkfield);
+        auto* box = new TDevEdit(field);
         box->ApplyProperties();
         box->setGeometry(QRect(place, QSize(device->Width, box->sizeHint().height())));
         control = box;
     } else if (dynamic_cast<TAreaDevice*>(device)) {
-        auto* shape = new TDevShape(panWorkfield);
+        auto* shape = new TDevShape(field);
         shape->ApplyProperties();
         shape->setGeometry(QRect(place, QSize(device->Width, device->Height)));
         control = shape;
     } else {
         return;
     }
-    // Labels and areas lie on the picture, beneath the field's boxes, panels
-    // and buttons; a later one lies over an earlier one.
-    if (!qobject_cast<TDevEdit*>(control)) control->stackUnder(panDescription);
     control->installEventFilter(this);
     control->show();
     DeviceControls[index] = control;
-    if (qobject_cast<TDevShape*>(control)) panWorkfield->repaint();
 }
 
 void TMainForm::CreateVariantButtons(const TExperimentChapter& experiment)
 {
     for (int i = 0; i < experiment.Variants.Count(); ++i) {
         const TSchemeVariant* variant = experiment.Variants.Items(i);
-        auto* button = new TVariantButton(panWorkfield);
+        auto* button = new TVariantButton(panWorkfield->ClientArea());
         button->HelpKeyword = variant->Section;
         button->setText(variant->Title);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -791,12 +826,11 @@ void TMainForm::CreateVariantButtons(const TExperimentChapter& experiment)
 
 void TMainForm::PlaceVariantButtons()
 {
-    const int clientWidth = panWorkfield->width() - 2 * WorkfieldBorder;
-    const int clientHeight = panWorkfield->height() - 2 * WorkfieldBorder;
+    const QSize client = panWorkfield->ClientArea()->size();
     const int n = int(m_variantButtons.size());
     for (int i = 0; i < n; ++i)
-        m_variantButtons[i]->move(WorkfieldBorder + clientWidth - VariantColumnRight,
-                                  WorkfieldBorder + clientHeight - VariantColumnBottom + (i - n) * VariantButtonPitch);
+        m_variantButtons[i]->move(client.width() - VariantColumnRight,
+                                  client.height() - VariantColumnBottom + (i - n) * VariantButtonPitch);
 }
 
 void TMainForm::MarkVariantButton(QAbstractButton* button, bool selected)
@@ -900,7 +934,8 @@ void TMainForm::VariantClick(QObject* Sender)
 
 bool TMainForm::WorkbenchEvent(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == panWorkfield) {
+    QWidget* field = panWorkfield->ClientArea();
+    if (event->type() == QEvent::Resize && watched == field) {
         PlaceVariantButtons();
         return false;
     }
@@ -914,7 +949,7 @@ bool TMainForm::WorkbenchEvent(QObject* watched, QEvent* event)
         if (qobject_cast<TDevShape*>(watched)) return handle(&TMainForm::DeviceMove);
         // Moves over the shapes and the picture are taken above and never
         // reach the field, so what the field sees is a move over its bare part.
-        if (watched == imgSchema || watched == panWorkfield)
+        if (watched == imgSchema || watched == field)
             return handle(&TMainForm::imgSchemaMouseMove);
         return false;
     }

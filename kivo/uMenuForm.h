@@ -40,8 +40,13 @@ public:
 
     void SetColor(const QColor& colour);
     void SetBevels(TBevel outer, TBevel inner);
-    // A single border: a sunken edge, or a plain dark line when flat.
+    // A single border: a sunken edge (2 pixels), or a plain dark line (1
+    // pixel) when flat.
     void SetSingleBorder(bool flat = false);
+    // The area inside the single border, made on first use: children placed
+    // in it count their positions from the inside of the border and never
+    // paint over it. It follows the panel's size.
+    QWidget* ClientArea();
     void SetCaption(const QString& caption);
     QString Caption() const { return m_caption; }
 
@@ -51,14 +56,19 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int BorderWidth() const;
+    void PlaceClientArea();
+
     QColor m_colour;
     TBevel m_outer = bvRaised;
     TBevel m_inner = bvNone;
     bool m_border = false;
     bool m_flatBorder = false;
     QString m_caption;
+    QWidget* m_clientArea = nullptr;
 };
 
 class TMainForm : public QWidget {

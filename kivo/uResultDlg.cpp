@@ -2,15 +2,14 @@
 
 #include "conversions.h"
 #include "fonts.h"
+#include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 
 #include <QFrame>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 
 #include <algorithm>
 #include <cmath>
@@ -60,20 +59,13 @@ QIcon GlyphWithSpacing(const QPixmap& glyph, int spacing)
     return QIcon(padded);
 }
 
-void CentreOnScreen(QWidget* window)
-{
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(screen.center());
-    window->move(frame.topLeft());
-}
-
 }  // namespace
 
 TResultsDlg::TResultsDlg(QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setWindowTitle(QString());
+    platform::KeepEmptyCaption(this);
     setFixedSize(346, 308);
     setFont(PixelFont(QStringLiteral("Tahoma"), 12));
     const QFont captionFont = PixelFont(QStringLiteral("Tahoma"), 13);
@@ -134,7 +126,7 @@ void TResultsDlg::FillResults(qint32 Right, qint32 Total)
 void TResultsDlg::ShowResults(qint32 Right, qint32 Total)
 {
     FillResults(Right, Total);
-    CentreOnScreen(this);
+    platform::CentreOnPrimaryScreen(this);
     exec();
 }
 

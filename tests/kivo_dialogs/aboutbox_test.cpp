@@ -4,16 +4,20 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using testing_support::CurrentDir;
 using testing_support::TempDir;
@@ -47,6 +51,23 @@ void Key(QWidget* target, int key)
 {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
+}
+
+// The frame stands in the middle of the screen whenever the box is shown,
+// also the first time and after it was moved away.
+TEST(AboutBox, EveryShowingIsCentredOnThePrimaryScreen)
+{
+    const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+    TAboutDlg box;
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QRect frame;
+        OpenAbout(box, [&] { frame = box.frameGeometry(); });
+        EXPECT_GT(frame.width(), box.width());
+        EXPECT_LE(std::abs(frame.center().x() - middle.x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1);
+        box.move(3, 5);
+    }
 }
 
 TEST(AboutBox, AlwaysOpensOnTheLabPage)

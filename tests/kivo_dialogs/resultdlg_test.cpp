@@ -2,11 +2,15 @@
 #include "uResultDlg.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using testing_support::LocaleGuard;
 
@@ -99,6 +103,27 @@ TEST(ResultsDialog, EnterAndEscapeClose)
     TResultsDlg dialog;
     ShowAndClose(dialog, 1, 2, Qt::Key_Return);
     ShowAndClose(dialog, 1, 2, Qt::Key_Escape);
+}
+
+// The frame, not only the client area, stands in the middle of the screen,
+// from the first showing on and after the dialog was moved away.
+TEST(ResultsDialog, EveryShowingIsCentredOnThePrimaryScreen)
+{
+    const QPoint middle = QGuiApplication::primaryScreen()->geometry().center();
+    TResultsDlg dialog;
+    for (int showing = 0; showing < 2; ++showing) {
+        SCOPED_TRACE(showing);
+        QRect frame;
+        QTimer::singleShot(0, &dialog, [&] {
+            frame = dialog.frameGeometry();
+            dialog.bbClose->click();
+        });
+        dialog.ShowResults(1, 2);
+        EXPECT_GT(frame.width(), dialog.width());
+        EXPECT_LE(std::abs(frame.center().x() - middle.x()), 1);
+        EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1);
+        dialog.move(3, 5);
+    }
 }
 
 TEST(ResultsDialog, FixedToolWindowWithoutCloseBox)

@@ -156,6 +156,8 @@ protected:
         return dynamic_cast<TExperimentChapter*>(LabWork->CurrentChapter());
     }
 
+    // The area inside the work field's border, where its children live.
+    QWidget* Field() const { return m_form->panWorkfield->ClientArea(); }
     // The variant buttons on the work field, top to bottom.
     QList<TVariantButton*> Buttons() const
     {
@@ -212,10 +214,13 @@ TEST_P(DeviceTextTest, ControlsStandOverThePictureWithTheirTexts)
     StartBench(SchemaHeader("p.png", "") + BenchDevices());
     Open(0);
 
+    // Centred by the field's outer size, in the coordinates of its client area.
     const QPoint picture = m_form->imgSchema->pos();
+    EXPECT_EQ(m_form->imgSchema->parentWidget(), Field());
     EXPECT_EQ(m_form->imgSchema->size(), QSize(200, 100));
     EXPECT_EQ(picture, QPoint((m_form->panWorkfield->width() - 200) / 2, (m_form->panWorkfield->height() - 100) / 2));
     ASSERT_EQ(DeviceControls.size(), 6);
+    for (QWidget* control : DeviceControls) EXPECT_EQ(control->parentWidget(), Field());
 
     EXPECT_EQ(Label(Current)->pos(), picture + QPoint(10, 20));
     EXPECT_EQ(Label(Current)->text(), QString::fromUtf8(c.currentText));
@@ -244,15 +249,88 @@ TEST_F(WorkbenchTest, PictureLargerThanTheFieldOverhangsBothSides)
     StartBench(SchemaHeader("big.bmp", "") + "[Current]\nClass=Passive\nLeft=0\nTop=0\n");
     Open(0);
 
-    const QRect field = m_form->panWorkfield->rect();
+    const QSize outer = m_form->panWorkfield->size();
+    const QRect client = Field()->rect();
     const QRect image = m_form->imgSchema->geometry();
     EXPECT_EQ(image.size(), QSize(1201, 801));
+    EXPECT_EQ(image.topLeft(), QPoint((outer.width() - 1201) / 2, (outer.height() - 801) / 2));  // toward zero
     EXPECT_LT(image.left(), 0);
     EXPECT_LT(image.top(), 0);
-    EXPECT_EQ(image.left(), (field.width() - 1201) / 2);  // truncated toward zero
-    EXPECT_LE(std::abs(-image.left() - (image.right() - field.right())), 1);
-    EXPECT_LE(std::abs(-image.top() - (image.bottom() - field.bottom())), 1);
+    // The outer size centres it, so it overhangs the client area's far edges
+    // by the two borders more than the near ones (and half a pixel).
+    EXPECT_LE(std::abs((image.right() - client.right()) - (-image.left()) - 2 * 2), 1);
+    EXPECT_LE(std::abs((image.bottom() - client.bottom()) - (-image.top()) - 2 * 2), 1);
     EXPECT_EQ(Label(0)->pos(), image.topLeft());
+}
+
+// The field's sunken border: two lines of one pixel on each side, which no
+// child paints over; the client area starts inside them.
+TEST_F(WorkbenchTest, PictureLeavesTheFieldsBorderVisible)
+{
+    Picture("big.bmp", QSize(1201, 801), Qt::yellow);
+    StartBench(SchemaHeader("big.bmp", ""));
+    Open(0);
+
+    TPanel* panel = m_form->panWorkfield;
+    EXPECT_EQ(Field()->geometry(), panel->rect().adjusted(2, 2, -2, -2));
+    const QImage shot = panel->grab().toImage();
+    const QColor picture(Qt::yellow);
+    const int w = shot.width(), h = shot.height();
+    for (const QPoint& edge : {QPoint(0, h / 2), QPoint(1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, 1),
+                               QPoint(w - 1, h / 2), QPoint(w - 2, h / 2), QPoint(w / 2, h - 1), QPoint(w / 2, h - 2)}) {
+        SCOPED_TRACE(testing::Message() << edge.x() << "," << edge.y());
+        EXPECT_NE(shot.pixelColor(edge), picture);
+    }
+    for (const QPoint& inside : {QPoint(2, h / 2), QPoint(w / 2, 2), QPoint(w - 3, h / 2), QPoint(w / 2, h - 3)}) {
+        SCOPED_TRACE(testing::Message() << inside.x() << "," << inside.y());
+        EXPECT_EQ(shot.pixelColor(inside), picture);
+    }
+}
+
+// Stacking on the field, bottom to top: the picture; the labels and areas in
+// device order; the description panel; the measurement boxes; the variant
+// buttons.
+TEST_F(WorkbenchTest, ControlsAreStackedOverThePictureAroundTheDescriptionPanel)
+{
+    StartBench(SchemaHeader("p.png", "__V1") + Variants(2) + BenchDevices() +
+               "[Voltage]\nClass=Measurement\nLeft=10\nTop=100\nWidth=80\n" +
+               "[Wavelength]\nClass=Passive\nLeft=10\nTop=120\n");
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        Open(0);
+        const QObjectList order = Field()->children();
+        const auto z = [&](QObject* child) { return order.indexOf(child); };
+        const qsizetype panel = z(m_form->panDescription);
+        EXPECT_EQ(z(m_form->imgSchema), 0);
+        const int layered[] = {Current, Temperature, AreaA, AreaB, AreaEmpty, 7};
+        for (int i = 1; i < 6; ++i) EXPECT_LT(z(DeviceControls[layered[i - 1]]), z(DeviceControls[layered[i]]));
+        EXPECT_LT(z(DeviceControls[7]), panel);
+        EXPECT_GT(z(DeviceControls[Power]), panel);
+        EXPECT_GT(z(DeviceControls[6]), z(DeviceControls[Power]));
+        for (TVariantButton* button : Buttons()) EXPECT_GT(z(button), z(DeviceControls[6]));
+        m_form->btStop->click();
+    }
+}
+
+// Designed at (6, 290), 655 x 51, in the 741 x 350 client area of the field,
+// anchored left, right and bottom.
+TEST_F(WorkbenchTest, DescriptionPanelKeepsItsPlaceInsideTheBorder)
+{
+    StartBench(SchemaHeader("p.png", ""));
+    Open(0);
+    auto check = [&] {
+        const QRect panel = m_form->panDescription->geometry();
+        const QRect client = Field()->rect();
+        EXPECT_EQ(m_form->panDescription->parentWidget(), Field());
+        EXPECT_EQ(panel.left(), 6);
+        EXPECT_EQ(panel.height(), 51);
+        EXPECT_EQ(client.width() - (panel.right() + 1), 741 - (6 + 655));
+        EXPECT_EQ(client.height() - (panel.bottom() + 1), 350 - (290 + 51));
+    };
+    check();
+    m_form->showNormal();
+    m_form->resize(m_form->width() + 57, m_form->height() + 33);
+    check();
 }
 
 TEST_F(WorkbenchTest, InstructionsButtonFollowsTheLinkedChapter)
@@ -296,12 +374,16 @@ TEST_F(WorkbenchTest, VariantButtonsStandInTheBottomRightCornerAndFollowIt)
     const QList<TVariantButton*> buttons = Buttons();
     ASSERT_EQ(buttons.size(), 3);
 
-    // The field's client area lies inside its 2-pixel border.
+    // Placed from the size of the field's client area, in its coordinates.
     auto checkColumn = [&] {
-        const QRect client = m_form->panWorkfield->rect().adjusted(2, 2, -2, -2);
+        const QRect client = Field()->rect();
+        EXPECT_EQ(Field()->size(), m_form->panWorkfield->size() - QSize(4, 4));
         for (int i = 0; i < 3; ++i) {
             SCOPED_TRACE(i);
+            EXPECT_EQ(buttons[i]->parentWidget(), Field());
             EXPECT_EQ(buttons[i]->size(), QSize(70, 60));
+            EXPECT_EQ(buttons[i]->x(), client.width() - 76);
+            EXPECT_EQ(buttons[i]->y(), client.height() - 5 + (i - 3) * 61);
             EXPECT_EQ(client.right() - buttons[i]->geometry().right(), 6);
             EXPECT_EQ(client.bottom() - buttons[i]->geometry().bottom(), 6 + (2 - i) * 61);
         }
@@ -538,8 +620,8 @@ TEST_F(WorkbenchTest, MovesOverLabelsBoxesButtonsAndThePanelChangeNothing)
     }
 
     const QPoint bare(3, 3);
-    ASSERT_EQ(m_form->panWorkfield->childAt(bare), nullptr);
-    SendMove(m_form->panWorkfield, bare);
+    ASSERT_EQ(Field()->childAt(bare), nullptr);
+    SendMove(Field(), bare);
     EXPECT_FALSE(m_form->panDescription->isVisible());
     EXPECT_TRUE(FramedShapes().isEmpty());
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+// Top-level windows on the desktop: the title that the window system shows,
+// and the window manager's frame, known before a window is first shown so
+// that its first placement is as right as the later ones.
+
+#include <QMargins>
+#include <QPoint>
+
+class QWidget;
+
+namespace platform {
+
+// Keeps the window system's title of the window empty while its caption is
+// empty, also across a new native window: Qt would put the program's name
+// there. Does nothing where the window system shows the empty caption as it is.
+void KeepEmptyCaption(QWidget* window);
+
+// The margins that the window manager's frame adds around the window: as
+// the window system reports them, or, before the window is first shown, as
+// the window manager estimates them (its native window is made for that).
+// None where there is no frame or no estimate.
+QMargins FrameMargins(QWidget* window);
+
+// Moves the window so that its frame, of the given margins, has its
+// top-left corner at the point.
+void MoveFrameTo(QWidget* window, const QPoint& topLeft, const QMargins& frame);
+
+// Centres the window with its frame on the primary screen.
+void CentreOnPrimaryScreen(QWidget* window);
+
+}  // namespace platform
