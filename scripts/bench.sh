@@ -14,8 +14,10 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-dev-shm-usage"
 shopt -s nullglob
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
+status=0
 for program in build/bench/*_bench; do
-  "$program" --benchmark_format=csv "$@" 2>/dev/null | grep -v '^name,' >>"$results"
+  output=$("$program" --benchmark_format=csv "$@" 2>/dev/null) || { echo "$program failed" >&2; status=1; }
+  grep -v '^name,' <<<"$output" >>"$results" || true
 done
 
 # CSV: "name",iterations,real_time,cpu_time,time_unit,...; name is step/size/what.
@@ -36,3 +38,4 @@ awk -F, '
                time[key, f[i]], unit[key], (time[key, f[i]] > 0 ? ours / time[key, f[i]] : 0)
     }
   }' "$results"
+exit $status
