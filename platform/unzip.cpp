@@ -359,11 +359,20 @@ std::vector<size_t> largestFirst(const std::vector<PlannedMember>& plan)
     return order;
 }
 
-size_t threadCount(int requested, size_t members)
+// One thread per core, up to the cap, but none that would get less than a
+// few milliseconds of inflating: starting a thread and opening the archive
+// again cost more than a small package takes on one thread.
+size_t threadCount(int requested, const std::vector<PlannedMember>& plan)
 {
-    const size_t cores = std::thread::hardware_concurrency();
-    const size_t wanted = requested > 0 ? size_t(requested) : std::clamp<size_t>(cores, 1, TUnZip::MaxThreads);
-    return std::max<size_t>(1, std::min(wanted, members));
+    constexpr zip_uint64_t CompressedBytesPerThread = 2 * 1024 * 1024;
+    size_t wanted = size_t(requested);
+    if (requested <= 0) {
+        zip_uint64_t compressed = 0;
+        for (const PlannedMember& member : plan) compressed = saturatingAdd(compressed, member.compressedSize);
+        const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, TUnZip::MaxThreads);
+        wanted = size_t(std::min<zip_uint64_t>(cores, 1 + compressed / CompressedBytesPerThread));
+    }
+    return std::max<size_t>(1, std::min(wanted, plan.size()));
 }
 
 // Writes every planned member to its temporary file, the calling thread
@@ -373,7 +382,7 @@ TUnZipResult writeTemporaries(int folder, zip_t* archive, const QString& archive
 {
     SharedWork work{folder, plan, largestFirst(plan)};
     std::vector<std::thread> threads;
-    const size_t count = threadCount(requestedThreads, plan.size());
+    const size_t count = threadCount(requestedThreads, plan);
     try {
         while (threads.size() + 1 < count)
             threads.emplace_back(runWorkerThread, std::ref(work), std::cref(archiveFile));
