@@ -31,7 +31,7 @@ enum class TUnZipError { None, FolderUnusable, ArchiveUnreadable, NoSpace, Write
 
 struct TUnZipResult {
     TUnZipError Error = TUnZipError::None;
-    QString Name;         // the member's stored name, or the folder, concerned
+    QString Name;         // the member (its stored name), folder or archive concerned
     int SystemError = 0;  // the errno of a failed system call, else 0
     bool Ok() const { return Error == TUnZipError::None; }
 };
