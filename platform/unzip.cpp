@@ -205,9 +205,8 @@ TUnZipResult writeFailed(const QString& name, int error)
 
 // A name that cannot become a file in the folder fails before anything is
 // written: one longer than the file system allows, or one held by a folder.
-TUnZipResult checkTargetName(int folder, const PlannedMember& member)
+TUnZipResult checkTargetName(int folder, long longest, const PlannedMember& member)
 {
-    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
     if (longest > 0 && member.fileName.size() > longest) return writeFailed(member.storedName, ENAMETOOLONG);
     struct stat info {};
     if (::fstatat(folder, member.fileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
@@ -219,6 +218,7 @@ TUnZipResult checkTargetName(int folder, const PlannedMember& member)
 TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>& plan)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const long longestName = ::fpathconf(folder, _PC_NAME_MAX);
     for (zip_int64_t i = 0; i < count; ++i) {
         PlannedMember member;
         member.index = zip_uint64_t(i);
@@ -232,7 +232,7 @@ TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>&
             return memberDamaged(member);
         member.size = stat.size;
         member.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
-        const TUnZipResult name = checkTargetName(folder, member);
+        const TUnZipResult name = checkTargetName(folder, longestName, member);
         if (!name.Ok()) return name;
         plan.push_back(std::move(member));
     }
