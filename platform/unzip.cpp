@@ -205,9 +205,8 @@ TUnZipResult writeFailed(const QString& name, int error)
 
 // A name that cannot become a file in the folder fails before anything is
 // written: one longer than the file system allows, or one held by a folder.
-TUnZipResult checkTargetName(int folder, const PlannedMember& member)
+TUnZipResult checkTargetName(int folder, long longest, const PlannedMember& member)
 {
-    const long longest = ::fpathconf(folder, _PC_NAME_MAX);
     if (longest > 0 && member.fileName.size() > longest) return writeFailed(member.storedName, ENAMETOOLONG);
     struct stat info {};
     if (::fstatat(folder, member.fileName.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode))
@@ -219,6 +218,7 @@ TUnZipResult checkTargetName(int folder, const PlannedMember& member)
 TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>& plan)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const long longestName = ::fpathconf(folder, _PC_NAME_MAX);
     for (zip_int64_t i = 0; i < count; ++i) {
         PlannedMember member;
         member.index = zip_uint64_t(i);
@@ -232,7 +232,7 @@ TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>&
             return memberDamaged(member);
         member.size = stat.size;
         member.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
-        const TUnZipResult name = checkTargetName(folder, member);
+        const TUnZipResult name = checkTargetName(folder, longestName, member);
         if (!name.Ok()) return name;
         plan.push_back(std::move(member));
     }
@@ -359,11 +359,20 @@ std::vector<size_t> largestFirst(const std::vector<PlannedMember>& plan)
     return order;
 }
 
-size_t threadCount(int requested, size_t members)
+// One thread per core, up to the cap, but none that would get less than a
+// few milliseconds of inflating: starting a thread and opening the archive
+// again cost more than a small package takes on one thread.
+size_t threadCount(int requested, const std::vector<PlannedMember>& plan)
 {
-    const size_t cores = std::thread::hardware_concurrency();
-    const size_t wanted = requested > 0 ? size_t(requested) : std::clamp<size_t>(cores, 1, TUnZip::MaxThreads);
-    return std::max<size_t>(1, std::min(wanted, members));
+    constexpr zip_uint64_t CompressedBytesPerThread = 2 * 1024 * 1024;
+    size_t wanted = size_t(requested);
+    if (requested <= 0) {
+        zip_uint64_t compressed = 0;
+        for (const PlannedMember& member : plan) compressed = saturatingAdd(compressed, member.compressedSize);
+        const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, TUnZip::MaxThreads);
+        wanted = size_t(std::min<zip_uint64_t>(cores, 1 + compressed / CompressedBytesPerThread));
+    }
+    return std::max<size_t>(1, std::min(wanted, plan.size()));
 }
 
 // Writes every planned member to its temporary file, the calling thread
@@ -373,7 +382,7 @@ TUnZipResult writeTemporaries(int folder, zip_t* archive, const QString& archive
 {
     SharedWork work{folder, plan, largestFirst(plan)};
     std::vector<std::thread> threads;
-    const size_t count = threadCount(requestedThreads, plan.size());
+    const size_t count = threadCount(requestedThreads, plan);
     try {
         while (threads.size() + 1 < count)
             threads.emplace_back(runWorkerThread, std::ref(work), std::cref(archiveFile));

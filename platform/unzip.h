@@ -31,7 +31,7 @@ enum class TUnZipError { None, FolderUnusable, ArchiveUnreadable, NoSpace, Write
 
 struct TUnZipResult {
     TUnZipError Error = TUnZipError::None;
-    QString Name;         // the member's stored name, or the folder, concerned
+    QString Name;         // the member (its stored name), folder or archive concerned
     int SystemError = 0;  // the errno of a failed system call, else 0
     bool Ok() const { return Error == TUnZipError::None; }
 };
@@ -41,7 +41,9 @@ class TUnZip {
 public:
     QString ArchiveFile;   // the archive to look at and to extract
     QString ExtractDir;    // the folder that receives the files
-    int Threads = 0;       // worker threads; 0: one per core, at most MaxThreads
+    // Worker threads; 0: one per core, at most MaxThreads, and fewer for an
+    // archive too small to be worth them.
+    int Threads = 0;
     // Raised for each file written, with its full name (ExtractDir + "/" + name)
     // and whether its check value matched; in archive order, on the calling
     // thread, after every file is in place.

@@ -7,6 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
+# Google Benchmark reads its flags and writes its CSV with the C library's
+# decimal separator: under a decimal-comma locale "0.001" is refused and the
+# times are written with commas.
+export LC_ALL=C.UTF-8
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-dev-shm-usage"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 [ -n "${BENCH_SMOKE:-}" ] && set -- --benchmark_min_time=0.001 "$@"

@@ -15,6 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace platform {
+void PrintTo(TUnZipError error, std::ostream* os)
+{
+    const char* const names[] = {"None", "FolderUnusable", "ArchiveUnreadable", "NoSpace", "WriteFailed", "MemberDamaged"};
+    *os << names[int(error)];
+}
+}  // namespace platform
+
 using platform::TArcType;
 using platform::TUnZip;
 using platform::TUnZipError;
@@ -282,8 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
                         false,
                         TUnZipError::NoSpace,
                         ""},
+            // Stopped at the declared size, long before the file-size limit.
             FailureCase{"InflatesBeyondItsDeclaredSize", {{"docs/page.htm", pageText(1 << 20)}}, "docs/page.htm", 1000,
-                        {}, false, TUnZipError::MemberDamaged, "docs/page.htm"},
+                        {}, true, TUnZipError::MemberDamaged, "docs/page.htm"},
             FailureCase{"StoredBeyondItsDeclaredSize", {ZipMember("raw.bin", QByteArray(5000, 'r')).uncompressed()},
                         "raw.bin", 100, {}, false, TUnZipError::MemberDamaged, "raw.bin"},
             FailureCase{"HoldsLessThanItDeclares", {{"short.htm", pageText(3000)}}, "short.htm", 3001, {}, false,
