@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 
+#include <clocale>
+
 int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::PrepareWebEngine();
     QApplication app(argc, argv);
+    // The application object takes the user's locale into the C library, where
+    // the benchmark library reads its numeric flags ("--benchmark_min_time=0.5").
+    std::setlocale(LC_NUMERIC, "C");
     platform::InstallFontSubstitutes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

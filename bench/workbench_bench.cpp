@@ -56,11 +56,13 @@ void WriteLab(const TempDir& folder, int devices)
                                     "SchemaFile=s.ini\nLinkedChapter=0\n"));
 }
 
-// Lets the window paint what the step changed.
+// Lets the window paint what the step changed and handles what the paint
+// posted, as the event loop does before the student's next click.
 void Paint(QWidget& window)
 {
     QApplication::sendPostedEvents();
     window.repaint();
+    QApplication::sendPostedEvents();
 }
 
 void Workbench(benchmark::State& state, int devices)

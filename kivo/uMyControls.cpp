@@ -49,11 +49,28 @@ TDevEdit::TDevEdit(QWidget* parent) : QLineEdit(parent) {}
 void TDevEdit::ApplyProperties()
 {
     setFont(platform::PointFont(QStringLiteral("Fixedsys"), 10));
-    // Flat, with a thin single border; the text in the window-text colour.
+    // Flat and white all over, the text inside a one-pixel border that the
+    // box paints itself: a style sheet of its own would cost every box a
+    // style of its own, and a workbench has many boxes.
     setFrame(false);
-    setStyleSheet(QStringLiteral("TDevEdit { border: 1px solid black; background: white; }"));
+    setContentsMargins(1, 1, 1, 1);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::Base, Qt::white);
+    setPalette(colours);
+    setAutoFillBackground(true);
+    m_border = true;
     setReadOnly(true);
     setFocusPolicy(Qt::ClickFocus);
+}
+
+void TDevEdit::paintEvent(QPaintEvent* event)
+{
+    QLineEdit::paintEvent(event);
+    if (!m_border) return;
+    QPainter painter(this);
+    painter.setPen(Qt::black);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 // ---- TDevShape ----

@@ -27,12 +27,19 @@ private:
     bool m_hoverColours = false;
 };
 
-// The reading of a measurement device: a flat read-only box that Tab skips.
+// The reading of a measurement device: a flat white read-only box with a
+// thin black border, which Tab skips.
 class TDevEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit TDevEdit(QWidget* parent = nullptr);
     void ApplyProperties();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_border = false;
 };
 
 // The hover zone of a described area: never filled, and outlined with a

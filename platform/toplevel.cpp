@@ -84,7 +84,8 @@ std::optional<QMargins> FrameExtents(xcb_connection_t* connection, xcb_window_t 
 {
     const auto reply = Owned(xcb_get_property_reply(
         connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL || xcb_get_property_value_length(reply.get()) != 16)
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_CARDINAL ||
+        xcb_get_property_value_length(reply.get()) != 16)
         return std::nullopt;
     const auto* side = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));
     return QMargins(int(side[0]), int(side[2]), int(side[1]), int(side[3]));

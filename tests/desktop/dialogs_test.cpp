@@ -128,7 +128,8 @@ TEST_P(DesktopValueDialog, EveryOpeningPutsTheFrameWhereTheDialogComputesIt)
 {
     const ValuePlacementCase& c = GetParam();
     testing_support::TempDir folder;
-    folder.writeAnsi(QStringLiteral("s.ini"), QStringLiteral("[R]\nClass=Passive\nAjustable=1\nValue=5\nMin=0\nMax=10\n"));
+    folder.writeAnsi(QStringLiteral("s.ini"),
+                     QStringLiteral("[R]\nClass=Passive\nAjustable=1\nValue=5\nMin=0\nMax=10\n"));
     platform::TIniFile schema(folder.file(QStringLiteral("s.ini")));
     TPassiveDevice device(&schema, QStringLiteral("R"));
     TDeviceDlg dialog(&owner);

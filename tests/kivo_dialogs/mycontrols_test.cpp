@@ -29,6 +29,38 @@ struct AreaOnField {
 
 bool IsBlack(const QImage& image, int x, int y) { return image.pixelColor(x, y) == QColor(Qt::black); }
 
+// A measurement box over a coloured picture: white up to a one-pixel black
+// border, with nothing of the picture showing through.
+TEST(DevEdit, WhiteBoxInsideAOnePixelBlackBorder)
+{
+    QWidget picture;
+    picture.resize(120, 60);
+    picture.setAutoFillBackground(true);
+    QPalette yellow = picture.palette();
+    yellow.setColor(QPalette::Window, Qt::yellow);
+    picture.setPalette(yellow);
+    auto* box = new TDevEdit(&picture);
+    box->ApplyProperties();
+    box->setGeometry(QRect(QPoint(10, 10), QSize(80, box->sizeHint().height())));
+    box->setText(QStringLiteral("0,00 мВт"));
+    const QImage shot = picture.grab().toImage();
+    const QRect r = box->geometry();
+    const int midX = r.center().x(), midY = r.center().y();
+    for (const QPoint& edge : {QPoint(r.left(), midY), QPoint(r.right(), midY), QPoint(midX, r.top()),
+                               QPoint(midX, r.bottom())}) {
+        SCOPED_TRACE(testing::Message() << edge.x() << "," << edge.y());
+        EXPECT_EQ(shot.pixelColor(edge), QColor(Qt::black));
+    }
+    for (const QPoint& inside : {QPoint(r.left() + 1, r.top() + 1), QPoint(r.right() - 1, r.top() + 1),
+                                 QPoint(r.left() + 1, r.bottom() - 1), QPoint(r.right() - 1, r.bottom() - 1),
+                                 QPoint(r.right() - 2, midY)}) {
+        SCOPED_TRACE(testing::Message() << inside.x() << "," << inside.y());
+        EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::white));
+    }
+    EXPECT_EQ(shot.pixelColor(r.left() - 1, midY), QColor(Qt::yellow));
+    EXPECT_GE(box->height(), box->fontMetrics().height() + 2);
+}
+
 TEST(DevShape, FrameIsThreePixelsInsideItsBoundsOnlyWhileShown)
 {
     AreaOnField area;
