@@ -50,9 +50,10 @@ TEST_F(LabFilesTest, DisplayNameIsTheWindowsForm)
 
 TEST_F(LabFilesTest, VariantMaskMatchesWithoutRegardToCaseFoldersIncluded)
 {
-    EXPECT_EQ(FindLabFiles(QStringLiteral("c001.q001.v*.q")),
+    const LabFolder folder;
+    EXPECT_EQ(folder.Matching(QStringLiteral("c001.q001.v*.q")),
               (QStringList{"C001.Q001.VB.Q", "c001.q001.v.q", "c001.q001.vA.q", "c001.q001.vDir.q"}));
-    EXPECT_TRUE(FindLabFiles(QStringLiteral("c002.q001.v*.q")).isEmpty());
+    EXPECT_TRUE(folder.Matching(QStringLiteral("c002.q001.v*.q")).isEmpty());
 }
 
 TEST_F(LabFilesTest, ReferencesInsideAFolder)
