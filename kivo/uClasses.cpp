@@ -28,24 +28,58 @@ constexpr char CrLf[] = "\r\n";
     throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
 }
 
-// The whole content of a file that the lab names; shownName is the name that
-// the error message gives.
-QByteArray readLabFile(const QString& path, const QString& shownName)
+// Opens a file that the lab names for reading (a folder, a device or a pipe
+// is no such file); shownName is the name that the error message gives.
+void openLabFile(QFile& file, bool isFile, const QString& shownName)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) raiseOpenError(shownName);
-    return file.readAll();
+    if (!isFile || !file.open(QIODevice::ReadOnly)) raiseOpenError(shownName);
 }
 
 // Answer lines and variant value names compare without regard to letter case
 // under the user's locale.
 QString caseless(const QString& text) { return QLocale().toLower(text); }
 
-// The length of a document's text: reading stops at the first NUL byte.
-qsizetype textLength(const QByteArray& bytes)
+// The page of an information document: its text up to the first NUL byte
+// with every line break as CR LF and a break after the last line, and the read
+// form before the first lower-case "</body>" (or at the start, after a
+// byte-order mark). Read piece by piece straight into the page, so that a big
+// document is copied once and held once.
+QByteArray infoPage(QFile& document)
 {
-    const qsizetype nul = bytes.indexOf('\0');
-    return nul >= 0 ? nul : bytes.size();
+    constexpr qsizetype PieceSize = 1 << 20;
+    constexpr QByteArrayView BodyEnd = "</body>";
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    QByteArray page;
+    page.reserve(document.size() + document.size() / 8 + 512);
+    platform::CrLfWriter writer(page);
+
+    // The first piece holds the head, and with it what the view reads the
+    // page as, so that the button's label is written in that character set.
+    QByteArray form;
+    qsizetype formAt = -1;     // where the form went
+    qsizetype searchFrom = 0;  // where "</body>" may start in what is new
+    for (bool first = true;; first = false) {
+        const qint64 read = document.read(piece.data(), PieceSize);
+        const QByteArrayView bytes(piece.constData(), std::max<qint64>(read, 0));
+        const qsizetype nul = bytes.indexOf('\0');
+        const QByteArrayView text = nul >= 0 ? bytes.first(nul) : bytes;
+        if (first)
+            form = platform::ReadsAsUtf8(text) ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
+        writer.Append(text);
+        if (formAt < 0) {
+            // A line break never stands inside the tag, so the first one in
+            // the page is the first one in the document.
+            if (const qsizetype bodyEnd = page.indexOf(BodyEnd, searchFrom); bodyEnd >= 0) {
+                page.insert(bodyEnd, form);
+                formAt = bodyEnd;
+            }
+            searchFrom = std::max<qsizetype>(0, page.size() - (BodyEnd.size() - 1));
+        }
+        if (read < PieceSize || nul >= 0) break;
+    }
+    writer.EndLastLine();
+    if (formAt < 0) page.insert(platform::StartsWithUtf8Bom(page) ? 3 : 0, form);
+    return page;
 }
 
 [[noreturn]] void raiseListIndex(qsizetype index)
@@ -100,23 +134,9 @@ TInfoChapter::TInfoChapter(const QString& section, platform::TIniFile* ini)
 void TInfoChapter::GetHTML(QByteArray& html)
 {
     html.clear();
-    const QByteArray document = readLabFile(platform::LabFilePath(Document), platform::LabFileDisplayName(Document));
-    const QByteArrayView text = QByteArrayView(document).first(textLength(document));
-
-    // The button's label must read right in the character set the view reads
-    // the page in; a byte-order mark stays the first thing of the page.
-    const QByteArray form =
-        platform::ReadsAsUtf8(text) ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
-    const qsizetype bodyEnd = text.indexOf("</body>");
-    const qsizetype formAt = bodyEnd >= 0 ? bodyEnd : platform::StartsWithUtf8Bom(text) ? 3 : 0;
-
-    QByteArray page;
-    page.reserve(text.size() + text.size() / 8 + form.size() + 2);
-    platform::AppendWithCrLf(page, text.first(formAt));
-    page.append(form);
-    platform::AppendWithCrLf(page, text.sliced(formAt));
-    if (!text.isEmpty() && !platform::EndsWithLineBreak(text)) page.append(CrLf);
-    html = std::move(page);
+    QFile document(platform::LabFilePath(Document));
+    openLabFile(document, QFileInfo(document).isFile(), platform::LabFileDisplayName(Document));
+    html = infoPage(document);
 }
 
 qint32 TInfoChapter::Check(const QStringList&) { return 0; }
@@ -126,7 +146,7 @@ qint32 TInfoChapter::Check(const QStringList&) { return 0; }
 namespace {
 
 struct QuestionFile {
-    QString path;
+    platform::LabFileName file;
     QString shownName;
     bool isRangeFile = false;
 };
@@ -144,15 +164,12 @@ QuestionFile chooseQuestionFile(const platform::LabFolder& folder, quint8 chapte
     const QString rangeName = questionFileName(QStringLiteral("c%3.3d.q%3.3d.range.q"), chapterId, question);
     const platform::LabFileName range = folder.Find(rangeName);
     if (range.status == platform::LabFileStatus::Refused) raiseOpenError(rangeName);
-    if (range.status == platform::LabFileStatus::Inside && QFileInfo(range.path).isFile())
-        return {range.path, rangeName, true};
+    if (range.isFile) return {range, rangeName, true};
 
     const QStringList variants = folder.Matching(questionFileName(QStringLiteral("c%3.3d.q%3.3d.v*.q"), chapterId, question));
     const qint32 pick = platform::LabRandom().Random(qint32(variants.size()));
     if (pick >= variants.size()) raiseListIndex(pick);
-    const QString& variant = variants[pick];
-    if (folder.LeadsOutside(QFileInfo(QStringLiteral("./") + variant))) raiseOpenError(variant);
-    return {QStringLiteral("./") + variant, variant, false};
+    return {folder.Listed(variants[pick]), variants[pick], false};
 }
 
 // Appends lines to the page, each followed by CR LF, up to the next separator
@@ -172,7 +189,9 @@ void appendUpToSeparator(platform::TextLines& lines, const QByteArray& separator
 // lines that nothing reads) is passed over.
 void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source, const QByteArray& separator)
 {
-    const QByteArray bytes = readLabFile(source.path, source.shownName);
+    QFile file(source.file.path);
+    openLabFile(file, source.file.isFile, source.shownName);
+    const QByteArray bytes = file.readAll();
     platform::TextLines lines(bytes);
     if (source.isRangeFile) appendUpToSeparator(lines, separator, nullptr);
     appendUpToSeparator(lines, separator, &page);

@@ -1,11 +1,13 @@
 #include "labfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <algorithm>
 #include <utility>
 #include <vector>
+
+#include <dirent.h>
 
 namespace platform {
 
@@ -17,6 +19,13 @@ constexpr QDir::Filters EveryEntry = QDir::AllEntries | QDir::Hidden | QDir::Sys
 // case folding, which is also what case-insensitive comparison uses.
 QString folded(const QString& name)
 {
+    const bool ascii = std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 128; });
+    if (ascii) {
+        QString out = name;
+        for (QChar& c : out)
+            if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + (u'a' - u'A'));
+        return out;
+    }
     QString out;
     out.reserve(name.size());
     for (const char32_t c : name.toUcs4()) {
@@ -51,10 +60,45 @@ std::optional<QString> matchInFolder(const QString& folder, const QString& compo
 bool entryExists(const QFileInfo& info) { return info.isSymLink() || info.exists(); }
 
 // Where the first wildcard of a mask stands (its length when it has none).
-qsizetype firstWildcard(const QString& mask)
+qsizetype firstWildcard(QStringView mask)
 {
-    const auto at = std::find_if(mask.begin(), mask.end(), [](QChar c) { return QStringView(u"*?[\\").contains(c); });
+    const auto at = std::find_if(mask.begin(), mask.end(), [](QChar c) { return c == u'*' || c == u'?'; });
     return at - mask.begin();
+}
+
+// The length in code units of the character at a place.
+qsizetype charLength(QStringView text, qsizetype at)
+{
+    return at + 1 < text.size() && text[at].isHighSurrogate() && text[at + 1].isLowSurrogate() ? 2 : 1;
+}
+
+// Whether a name matches a wildcard mask as the directory search matches
+// them: "*" stands for any run of characters, also none, "?" for one. Both
+// come folded, so that letter case does not count.
+bool matchesMask(QStringView name, QStringView mask)
+{
+    qsizetype n = 0, m = 0;
+    qsizetype star = -1, starName = 0;  // the last "*" and where its run ends so far
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == u'*') {
+            star = m++;
+            starName = n;
+        } else if (m < mask.size() && mask[m] == u'?') {
+            n += charLength(name, n);
+            ++m;
+        } else if (m < mask.size() && mask[m] == name[n]) {
+            ++n;
+            ++m;
+        } else if (star >= 0) {
+            starName += charLength(name, starName);
+            n = starName;
+            m = star + 1;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == u'*') ++m;
+    return m == mask.size();
 }
 
 // "C:\x" and "c:x" name a drive on Windows.
@@ -70,19 +114,46 @@ bool isWithin(const QString& path, const QString& root)
 // The literal, Windows-free form of a name: "/" for every "\".
 QString withSlashes(const QString& value) { return QString(value).replace(u'\\', u'/'); }
 
+// The names of every entry of a folder (of every kind, "." and ".." aside),
+// read straight from the directory: the entries of the toolkit's directory
+// listing of every entry, without looking at each entry.
+void listEntries(const QString& folder, QStringList& names, std::vector<unsigned char>& types)
+{
+    DIR* directory = opendir(QFile::encodeName(folder).constData());
+    if (!directory) return;
+    while (const dirent* entry = readdir(directory)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..") continue;
+        names.append(QFile::decodeName(entry->d_name));
+        types.push_back(entry->d_type);
+    }
+    closedir(directory);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- LabFolder
 
+// An entry on the way to a name: its path, its type as the directory listing
+// tells it (DT_UNKNOWN when not listed) and, when already looked at, what the
+// file system told.
+struct LabFolder::Candidate {
+    QString path;
+    unsigned char type = DT_UNKNOWN;
+    std::optional<QFileInfo> info;
+};
+
 struct LabFolder::Listing {
-    QStringList names;                                   // the folder's own order: by name, with case
+    QStringList names;                                   // as the directory gives them
+    std::vector<unsigned char> types;                     // the directory's type of each (DT_REG, DT_LNK, ...)
     std::vector<std::pair<QString, qsizetype>> byFolded;  // folded name and its index in names, sorted
 
-    explicit Listing(const QString& folder) : names(QDir(folder).entryList(EveryEntry, QDir::Name))
+    explicit Listing(const QString& folder)
     {
+        listEntries(folder, names, types);
         byFolded.reserve(size_t(names.size()));
         for (qsizetype i = 0; i < names.size(); ++i) byFolded.emplace_back(folded(names[i]), i);
-        std::sort(byFolded.begin(), byFolded.end());
+        std::sort(byFolded.begin(), byFolded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     }
 
     // The entries whose folded names begin with the folded prefix.
@@ -110,13 +181,46 @@ const QString& LabFolder::root() const
     return m_root;
 }
 
-std::optional<QString> LabFolder::matchTopLevel(const QString& component) const
+std::optional<LabFolder::Candidate> LabFolder::listedEntry(const QString& component) const
 {
     const QString key = folded(component);
     const auto [first, last] = listing().withFoldedPrefix(key);
-    std::vector<QString> sameLength;
-    for (auto it = first; it != last && it->first.size() == key.size(); ++it) sameLength.push_back(listing().names[it->second]);
-    return uniqueCaselessMatch(sameLength, component);
+    std::vector<qsizetype> sameFolding;
+    for (auto it = first; it != last && it->first.size() == key.size(); ++it) sameFolding.push_back(it->second);
+    const QStringList& names = listing().names;
+    auto found = std::find_if(sameFolding.begin(), sameFolding.end(), [&](qsizetype i) { return names[i] == component; });
+    if (found == sameFolding.end()) {
+        found = std::find_if(sameFolding.begin(), sameFolding.end(),
+                             [&](qsizetype i) { return names[i].compare(component, Qt::CaseInsensitive) == 0; });
+        const bool unique = found != sameFolding.end() &&
+                            std::none_of(found + 1, sameFolding.end(), [&](qsizetype i) {
+                                return names[i].compare(component, Qt::CaseInsensitive) == 0;
+                            });
+        if (!unique) return std::nullopt;
+    }
+    return Candidate{m_path + u'/' + names[*found], listing().types[size_t(*found)], std::nullopt};
+}
+
+std::optional<LabFolder::Candidate> LabFolder::entryOf(const QString& folder, const QString& component, bool atTop) const
+{
+    // Once the folder is listed, the listing answers for its entries.
+    if (atTop && m_listing) return listedEntry(component);
+    QFileInfo exact(folder + u'/' + component);
+    if (entryExists(exact)) return Candidate{exact.filePath(), DT_UNKNOWN, exact};
+    if (atTop) return listedEntry(component);
+    const std::optional<QString> match = matchInFolder(folder, component);
+    if (!match) return std::nullopt;
+    return Candidate{folder + u'/' + *match, DT_UNKNOWN, std::nullopt};
+}
+
+// A plain file or folder that the listing shows needs no further look.
+LabFileName LabFolder::classify(const Candidate& candidate) const
+{
+    if (candidate.type == DT_REG) return {LabFileStatus::Inside, candidate.path, true};
+    if (candidate.type == DT_DIR) return {LabFileStatus::Inside, candidate.path, false};
+    const QFileInfo entry = candidate.info.value_or(QFileInfo(candidate.path));
+    if (LeadsOutside(entry)) return {LabFileStatus::Refused, {}, false};
+    return {LabFileStatus::Inside, candidate.path, entry.isFile()};
 }
 
 LabFileName LabFolder::Find(const QString& value) const
@@ -126,37 +230,41 @@ LabFileName LabFolder::Find(const QString& value) const
     const QStringList components = name.split(u'/', Qt::SkipEmptyParts);
     if (components.contains(QStringLiteral(".."))) return {LabFileStatus::Refused, {}};
 
-    QString path = m_path;
+    LabFileName found{LabFileStatus::Inside, m_path, false};
     bool atTop = true;
     for (const QString& component : components) {
         if (component == u".") continue;
-        QFileInfo entry(path + u'/' + component);
-        if (!entryExists(entry)) {
-            const std::optional<QString> match = atTop ? matchTopLevel(component) : matchInFolder(path, component);
-            if (!match) return {LabFileStatus::Missing, {}};
-            entry = QFileInfo(path + u'/' + *match);
-        }
-        if (LeadsOutside(entry)) return {LabFileStatus::Refused, {}};
-        path = entry.filePath();
+        const std::optional<Candidate> entry = entryOf(found.path, component, atTop);
+        if (!entry) return {LabFileStatus::Missing, {}};
+        found = classify(*entry);
+        if (found.status == LabFileStatus::Refused) return found;
         atTop = false;
     }
-    return {LabFileStatus::Inside, atTop ? path + u'/' : path};
+    if (atTop) found.path += u'/';  // the folder itself
+    return found;
+}
+
+LabFileName LabFolder::Listed(const QString& name) const
+{
+    const std::optional<Candidate> entry = listedEntry(name);
+    return entry ? classify(*entry) : LabFileName{};
 }
 
 QStringList LabFolder::Matching(const QString& mask) const
 {
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(mask),
-                                     QRegularExpression::CaseInsensitiveOption);
     // Only names that begin with the mask's literal start can match; the
     // sorted folded names give them without looking at the others.
-    const auto [first, last] = listing().withFoldedPrefix(folded(mask.left(firstWildcard(mask))));
+    const QString foldedMask = folded(mask);
+    const auto [first, last] = listing().withFoldedPrefix(foldedMask.left(firstWildcard(foldedMask)));
+    const QStringList& names = listing().names;
     std::vector<qsizetype> matches;
     for (auto it = first; it != last; ++it)
-        if (pattern.match(listing().names[it->second]).hasMatch()) matches.push_back(it->second);
-    std::sort(matches.begin(), matches.end());
+        if (matchesMask(it->first, foldedMask)) matches.push_back(it->second);
+    // The folder's name order: by character codes, with case.
+    std::sort(matches.begin(), matches.end(), [&](qsizetype a, qsizetype b) { return names[a] < names[b]; });
     QStringList out;
     out.reserve(qsizetype(matches.size()));
-    for (const qsizetype index : matches) out.append(listing().names[index]);
+    for (const qsizetype index : matches) out.append(names[index]);
     return out;
 }
 

@@ -27,7 +27,8 @@ enum class LabFileStatus {
 
 struct LabFileName {
     LabFileStatus status = LabFileStatus::Missing;
-    QString path;  // the entry to open; empty unless Inside
+    QString path;         // the entry to open; empty unless Inside
+    bool isFile = false;  // Inside, and a file (not a folder, a device or a pipe)
 };
 
 // The entries of a lab folder, listed once on the first need, so that a page
@@ -42,8 +43,11 @@ public:
 
     // Names of the folder's entries (files and folders of every attribute)
     // that match a wildcard mask without regard to case, in name order; "*"
-    // stands for any run of characters and "?" for one.
+    // stands for any run of characters, also none, and "?" for one.
     QStringList Matching(const QString& mask) const;
+
+    // What an entry that Matching gave is.
+    LabFileName Listed(const QString& name) const;
 
     // Whether an entry inside the folder is a link whose target lies outside
     // it (a link whose target does not exist counts as outside).
@@ -51,9 +55,14 @@ public:
 
 private:
     struct Listing;
+    struct Candidate;
     const Listing& listing() const;
-    std::optional<QString> matchTopLevel(const QString& component) const;
     const QString& root() const;
+    // The entry of the folder that a component stands for, by its listing.
+    std::optional<Candidate> listedEntry(const QString& component) const;
+    // The entry of a folder on the way that a component stands for.
+    std::optional<Candidate> entryOf(const QString& folder, const QString& component, bool atTop) const;
+    LabFileName classify(const Candidate& candidate) const;
 
     QString m_path;
     mutable QString m_root;  // canonical path of the folder, computed on first need

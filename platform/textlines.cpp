@@ -37,20 +37,25 @@ QList<QByteArray> SplitLines(const QByteArray& text)
     return lines;
 }
 
-void AppendWithCrLf(QByteArray& out, QByteArrayView text)
+void CrLfWriter::Append(QByteArrayView piece)
 {
-    const qsizetype size = text.size();
-    qsizetype at = 0;
+    const qsizetype size = piece.size();
+    qsizetype at = m_last == '\r' && size > 0 && piece[0] == '\n' ? 1 : 0;
     while (at < size) {
-        const qsizetype end = nextBreak(text, at);
-        out.append(text.sliced(at, end - at));
+        const qsizetype end = nextBreak(piece, at);
+        m_out.append(piece.sliced(at, end - at));
         if (end == size) break;
-        out.append("\r\n", 2);
+        m_out.append("\r\n", 2);
         at = end + 1;
-        if (text[end] == '\r' && at < size && text[at] == '\n') ++at;
+        if (piece[end] == '\r' && at < size && piece[at] == '\n') ++at;
     }
+    if (size > 0) m_last = piece.back();
 }
 
-bool EndsWithLineBreak(QByteArrayView text) { return !text.isEmpty() && isBreak(text.back()); }
+void CrLfWriter::EndLastLine()
+{
+    if (!isBreak(m_last)) m_out.append("\r\n", 2);
+    m_last = '\n';
+}
 
 }  // namespace platform

@@ -27,10 +27,18 @@ private:
 // Every line of the text.
 QList<QByteArray> SplitLines(const QByteArray& text);
 
-// Appends the text to out with every line break written as CR LF.
-void AppendWithCrLf(QByteArray& out, QByteArrayView text);
+// Appends a text, given in pieces, to a byte string with every line break
+// written as CR LF; a CR LF split between two pieces stays one break.
+class CrLfWriter {
+public:
+    explicit CrLfWriter(QByteArray& out) : m_out(out) {}
+    void Append(QByteArrayView piece);
+    // Ends the last line with CR LF unless the text ended with a break.
+    void EndLastLine();
 
-// Whether the text ends with a line break (CR or LF).
-bool EndsWithLineBreak(QByteArrayView text);
+private:
+    QByteArray& m_out;
+    char m_last = '\n';  // the text's last byte so far; an empty text needs no break
+};
 
 }  // namespace platform
