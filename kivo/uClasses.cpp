@@ -39,6 +39,13 @@ void openLabFile(QFile& file, bool isFile, const QString& shownName)
 // under the user's locale.
 QString caseless(const QString& text) { return QLocale().toLower(text); }
 
+// The read form with its label in the character set that the view reads the
+// page in; the document's first piece holds the head that tells.
+QByteArray readFormFor(QByteArrayView head)
+{
+    return platform::ReadsAsUtf8(head) ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
+}
+
 // The page of an information document: its text up to the first NUL byte
 // with every line break as CR LF and a break after the last line, and the read
 // form before the first lower-case "</body>" (or at the start, after a
@@ -53,8 +60,6 @@ QByteArray infoPage(QFile& document)
     page.reserve(document.size() + document.size() / 8 + 512);
     platform::CrLfWriter writer(page);
 
-    // The first piece holds the head, and with it what the view reads the
-    // page as, so that the button's label is written in that character set.
     QByteArray form;
     qsizetype formAt = -1;     // where the form went
     qsizetype searchFrom = 0;  // where "</body>" may start in what is new
@@ -63,12 +68,11 @@ QByteArray infoPage(QFile& document)
         const QByteArrayView bytes(piece.constData(), std::max<qint64>(read, 0));
         const qsizetype nul = bytes.indexOf('\0');
         const QByteArrayView text = nul >= 0 ? bytes.first(nul) : bytes;
-        if (first)
-            form = platform::ReadsAsUtf8(text) ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
+        if (first) form = readFormFor(text);
         writer.Append(text);
         if (formAt < 0) {
-            // A line break never stands inside the tag, so the first one in
-            // the page is the first one in the document.
+            // No line break stands inside the tag, so its first occurrence in
+            // the page is its first occurrence in the document.
             if (const qsizetype bodyEnd = page.indexOf(BodyEnd, searchFrom); bodyEnd >= 0) {
                 page.insert(bodyEnd, form);
                 formAt = bodyEnd;

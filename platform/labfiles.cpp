@@ -219,7 +219,7 @@ LabFileName LabFolder::classify(const Candidate& candidate) const
     if (candidate.type == DT_REG) return {LabFileStatus::Inside, candidate.path, true};
     if (candidate.type == DT_DIR) return {LabFileStatus::Inside, candidate.path, false};
     const QFileInfo entry = candidate.info.value_or(QFileInfo(candidate.path));
-    if (LeadsOutside(entry)) return {LabFileStatus::Refused, {}, false};
+    if (leadsOutside(entry)) return {LabFileStatus::Refused, {}, false};
     return {LabFileStatus::Inside, candidate.path, entry.isFile()};
 }
 
@@ -268,7 +268,7 @@ QStringList LabFolder::Matching(const QString& mask) const
     return out;
 }
 
-bool LabFolder::LeadsOutside(const QFileInfo& entry) const
+bool LabFolder::leadsOutside(const QFileInfo& entry) const
 {
     if (!entry.isSymLink()) return false;
     const QString target = entry.canonicalFilePath();

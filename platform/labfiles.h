@@ -49,10 +49,6 @@ public:
     // What an entry that Matching gave is.
     LabFileName Listed(const QString& name) const;
 
-    // Whether an entry inside the folder is a link whose target lies outside
-    // it (a link whose target does not exist counts as outside).
-    bool LeadsOutside(const QFileInfo& entry) const;
-
 private:
     struct Listing;
     struct Candidate;
@@ -63,6 +59,9 @@ private:
     // The entry of a folder on the way that a component stands for.
     std::optional<Candidate> entryOf(const QString& folder, const QString& component, bool atTop) const;
     LabFileName classify(const Candidate& candidate) const;
+    // Whether an entry inside the folder is a link whose target lies outside
+    // it (a link whose target does not exist counts as outside).
+    bool leadsOutside(const QFileInfo& entry) const;
 
     QString m_path;
     mutable QString m_root;  // canonical path of the folder, computed on first need
