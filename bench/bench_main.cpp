@@ -9,12 +9,14 @@
 
 int main(int argc, char* argv[])
 {
+    // The benchmark's own options first: the application object switches the
+    // C library to the user's locale, in which "0.001" may not read as a number.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::PrepareWebEngine();
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -38,8 +38,7 @@ QString folded(const QString& name)
 
 // The only entry among the names that equals the component without regard
 // to case; none when there is none or more than one.
-template <class Names>
-std::optional<QString> uniqueCaselessMatch(const Names& names, const QString& component)
+std::optional<QString> uniqueCaselessMatch(const QStringList& names, const QString& component)
 {
     std::optional<QString> found;
     for (const QString& name : names) {
@@ -114,9 +113,9 @@ bool isWithin(const QString& path, const QString& root)
 // The literal, Windows-free form of a name: "/" for every "\".
 QString withSlashes(const QString& value) { return QString(value).replace(u'\\', u'/'); }
 
-// The names of every entry of a folder (of every kind, "." and ".." aside),
-// read straight from the directory: the entries of the toolkit's directory
-// listing of every entry, without looking at each entry.
+// The names of every entry of a folder (of every kind, "." and ".." aside)
+// with their types, read straight from the directory: the entries of the
+// toolkit's listing of every entry, without looking at each entry.
 void listEntries(const QString& folder, QStringList& names, std::vector<unsigned char>& types)
 {
     DIR* directory = opendir(QFile::encodeName(folder).constData());
