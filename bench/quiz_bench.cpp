@@ -42,7 +42,8 @@ public:
     QuizFolder(Form form, int questions) : form(form), questions(questions)
     {
         folder.writeAnsi(QStringLiteral("labwork.lbw"),
-                         QStringLiteral("[Quiz]\nType=Examination\nTitle=Quiz\nHeading=Quiz\nIdentifier=1\nQuestions=%1\n")
+                         QStringLiteral("[Quiz]\nType=Examination\nTitle=Quiz\nHeading=Quiz\nIdentifier=1\n"
+                                        "Questions=%1\n")
                              .arg(questions));
         for (int q = 1; q <= questions; ++q) {
             if (form == Form::Range) {
@@ -119,8 +120,10 @@ void listAndRead(benchmark::State& state, Form form, int questions)
 
 const bool registered = [] {
     for (const int questions : bench::Sizes({50, 500, 5000})) {
-        for (const auto& [step, form] : {std::pair("quiz_range", Form::Range), std::pair("quiz_variant", Form::Variant)}) {
-            bench::Register(step, questions, "ours", [form = form](benchmark::State& s, int n) { buildQuiz(s, form, n); });
+        for (const auto& [step, form] :
+             {std::pair("quiz_range", Form::Range), std::pair("quiz_variant", Form::Variant)}) {
+            bench::Register(step, questions, "ours",
+                            [form = form](benchmark::State& s, int n) { buildQuiz(s, form, n); });
             bench::Register(step, questions, "list_and_read",
                             [form = form](benchmark::State& s, int n) { listAndRead(s, form, n); });
         }

@@ -170,7 +170,8 @@ QuestionFile chooseQuestionFile(const platform::LabFolder& folder, quint8 chapte
     if (range.status == platform::LabFileStatus::Refused) raiseOpenError(rangeName);
     if (range.isFile) return {range, rangeName, true};
 
-    const QStringList variants = folder.Matching(questionFileName(QStringLiteral("c%3.3d.q%3.3d.v*.q"), chapterId, question));
+    const QString mask = questionFileName(QStringLiteral("c%3.3d.q%3.3d.v*.q"), chapterId, question);
+    const QStringList variants = folder.Matching(mask);
     const qint32 pick = platform::LabRandom().Random(qint32(variants.size()));
     if (pick >= variants.size()) raiseListIndex(pick);
     return {folder.Listed(variants[pick]), variants[pick], false};

@@ -51,7 +51,8 @@ void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 // The bytes go with the job, which frees them when the view has read them.
 void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
 {
-    if (job->requestUrl().query() != m_pageUrl.query() || !m_page) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    if (job->requestUrl().query() != m_pageUrl.query() || !m_page)
+        return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     auto* buffer = new QBuffer(job);
     buffer->setData(*std::exchange(m_page, std::nullopt));
     buffer->open(QIODevice::ReadOnly);

@@ -30,8 +30,10 @@ QString folded(const QString& name)
     out.reserve(name.size());
     for (const char32_t c : name.toUcs4()) {
         const char32_t f = QChar::toCaseFolded(c);
-        if (QChar::requiresSurrogates(f)) out.append(QChar(QChar::highSurrogate(f))).append(QChar(QChar::lowSurrogate(f)));
-        else out.append(QChar(char16_t(f)));
+        if (QChar::requiresSurrogates(f))
+            out.append(QChar(QChar::highSurrogate(f))).append(QChar(QChar::lowSurrogate(f)));
+        else
+            out.append(QChar(char16_t(f)));
     }
     return out;
 }
@@ -101,7 +103,10 @@ bool matchesMask(QStringView name, QStringView mask)
 }
 
 // "C:\x" and "c:x" name a drive on Windows.
-bool isDriveName(const QString& name) { return name.size() >= 2 && name[1] == u':' && name[0].isLetter() && name[0].unicode() < 128; }
+bool isDriveName(const QString& name)
+{
+    return name.size() >= 2 && name[1] == u':' && name[0].unicode() < 128 && name[0].isLetter();
+}
 
 bool isWithin(const QString& path, const QString& root)
 {
@@ -187,7 +192,8 @@ std::optional<LabFolder::Candidate> LabFolder::listedEntry(const QString& compon
     std::vector<qsizetype> sameFolding;
     for (auto it = first; it != last && it->first.size() == key.size(); ++it) sameFolding.push_back(it->second);
     const QStringList& names = listing().names;
-    auto found = std::find_if(sameFolding.begin(), sameFolding.end(), [&](qsizetype i) { return names[i] == component; });
+    auto found =
+        std::find_if(sameFolding.begin(), sameFolding.end(), [&](qsizetype i) { return names[i] == component; });
     if (found == sameFolding.end()) {
         found = std::find_if(sameFolding.begin(), sameFolding.end(),
                              [&](qsizetype i) { return names[i].compare(component, Qt::CaseInsensitive) == 0; });
@@ -200,7 +206,8 @@ std::optional<LabFolder::Candidate> LabFolder::listedEntry(const QString& compon
     return Candidate{m_path + u'/' + names[*found], listing().types[size_t(*found)], std::nullopt};
 }
 
-std::optional<LabFolder::Candidate> LabFolder::entryOf(const QString& folder, const QString& component, bool atTop) const
+std::optional<LabFolder::Candidate> LabFolder::entryOf(const QString& folder, const QString& component,
+                                                       bool atTop) const
 {
     // Once the folder is listed, the listing answers for its entries.
     if (atTop && m_listing) return listedEntry(component);

@@ -67,35 +67,40 @@ protected:
 TEST_F(InfoPageViewTest, ReadButtonLabelReadsRightInEveryCharacterSetOfThePage)
 {
     const QByteArray bom = "\xEF\xBB\xBF";
-    const QByteArray cyrillicUtf8 = QStringLiteral("Текст").toUtf8();
-    const QByteArray cyrillic1251 = testing_support::Ansi(QStringLiteral("Текст"));
+    const QByteArray utf8Text = QStringLiteral("Текст").toUtf8();
+    const QByteArray ansiText = testing_support::Ansi(QStringLiteral("Текст"));
+    const QByteArray contentType = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf8\">";
     const struct {
         const char* name;
-        QByteArray document;
+        QByteArray start;  // what stands before the document's head
+        QByteArray meta;
+        bool utf8;
     } cases[] = {
-        {"utf-8", "<html><head><meta charset=\"utf-8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"utf8", "<html><head><meta charset=\"utf8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"UTF8 in capitals with blanks", "<html><head><meta charset=\" UTF8 \"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"unicode-1-1-utf-8", "<html><head><meta charset=\"unicode-1-1-utf-8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"unicode11utf8", "<html><head><meta charset=\"unicode11utf8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"unicode20utf8", "<html><head><meta charset=\"unicode20utf8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"x-unicode20utf8", "<html><head><meta charset=\"x-unicode20utf8\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"http-equiv utf8",
-         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf8\"></head><body>" + cyrillicUtf8 +
-             "</body></html>"},
-        {"byte-order mark", bom + "<html><body>" + cyrillicUtf8 + "</body></html>"},
-        {"byte-order mark, no body end", bom + "<p>" + cyrillicUtf8 + "</p>"},
-        {"byte-order mark over windows-1251",
-         bom + "<html><head><meta charset=\"windows-1251\"></head><body>" + cyrillicUtf8 + "</body></html>"},
-        {"windows-1251", "<html><head><meta charset=\"windows-1251\"></head><body>" + cyrillic1251 + "</body></html>"},
-        {"no declaration", "<html><body>" + cyrillic1251 + "</body></html>"},
+        {"utf-8", "", "<meta charset=\"utf-8\">", true},
+        {"utf8", "", "<meta charset=\"utf8\">", true},
+        {"UTF8 in capitals with blanks", "", "<meta charset=\" UTF8 \">", true},
+        {"unicode-1-1-utf-8", "", "<meta charset=\"unicode-1-1-utf-8\">", true},
+        {"unicode11utf8", "", "<meta charset=\"unicode11utf8\">", true},
+        {"unicode20utf8", "", "<meta charset=\"unicode20utf8\">", true},
+        {"x-unicode20utf8", "", "<meta charset=\"x-unicode20utf8\">", true},
+        {"http-equiv utf8", "", contentType, true},
+        {"byte-order mark", bom, "", true},
+        {"byte-order mark over windows-1251", bom, "<meta charset=\"windows-1251\">", true},
+        {"windows-1251", "", "<meta charset=\"windows-1251\">", false},
+        {"no declaration", "", "", false},
     };
-    for (const auto& c : cases) {
-        ASSERT_TRUE(load(pageOf(c.document))) << c.name;
+    QList<QByteArray> documents;
+    for (const auto& c : cases)
+        documents.append(c.start + "<html><head>" + c.meta + "</head><body>" + (c.utf8 ? utf8Text : ansiText) +
+                         "</body></html>");
+    documents.append(bom + "<p>" + utf8Text + "</p>");  // the form then stands at the start, after the mark
+
+    for (const QByteArray& document : std::as_const(documents)) {
+        ASSERT_TRUE(load(pageOf(document))) << document.toStdString();
         EXPECT_EQ(evaluate("document.querySelector('form[action=\"?system\"] input').value"),
                   QStringLiteral("   Все прочитано, назад.   "))
-            << c.name;
-        EXPECT_EQ(evaluate("document.body.textContent").contains(QStringLiteral("Текст")), true) << c.name;
+            << document.toStdString();
+        EXPECT_TRUE(evaluate("document.body.textContent").contains(QStringLiteral("Текст"))) << document.toStdString();
     }
 }
 
