@@ -11,6 +11,10 @@
 
 int main(int argc, char* argv[])
 {
+    // The benchmark's own options first: the application object switches the
+    // C library to the user's locale, in which "0.001" may not read as a number.
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::PrepareWebEngine();
     QApplication app(argc, argv);
@@ -18,8 +22,6 @@ int main(int argc, char* argv[])
     // the benchmark library reads its numeric flags ("--benchmark_min_time=0.5").
     std::setlocale(LC_NUMERIC, "C");
     platform::InstallFontSubstitutes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

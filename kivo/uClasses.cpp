@@ -23,19 +23,68 @@ namespace {
 
 constexpr char CrLf[] = "\r\n";
 
-// The whole content of a file that the lab names; shownName is the name that
-// the error message gives.
-QByteArray readLabFile(const QString& path, const QString& shownName)
+[[noreturn]] void raiseOpenError(const QString& shownName)
 {
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
-    return file.readAll();
+    throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
+}
+
+// Opens a file that the lab names for reading (a folder, a device or a pipe
+// is no such file); shownName is the name that the error message gives.
+void openLabFile(QFile& file, bool isFile, const QString& shownName)
+{
+    if (!isFile || !file.open(QIODevice::ReadOnly)) raiseOpenError(shownName);
 }
 
 // Answer lines and variant value names compare without regard to letter case
 // under the user's locale.
 QString caseless(const QString& text) { return QLocale().toLower(text); }
+
+// The read form with its label in the character set that the view reads the
+// page in; the document's first piece holds the head that tells.
+QByteArray readFormFor(QByteArrayView head)
+{
+    return platform::ReadsAsUtf8(head) ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
+}
+
+// The page of an information document: its text up to the first NUL byte
+// with every line break as CR LF and a break after the last line, and the read
+// form before the first lower-case "</body>" (or at the start, after a
+// byte-order mark). Read piece by piece straight into the page, so that a big
+// document is copied once and held once.
+QByteArray infoPage(QFile& document)
+{
+    constexpr qsizetype PieceSize = 1 << 20;
+    constexpr QByteArrayView BodyEnd = "</body>";
+    QByteArray piece(PieceSize, Qt::Uninitialized);
+    QByteArray page;
+    page.reserve(document.size() + document.size() / 8 + 512);
+    platform::CrLfWriter writer(page);
+
+    QByteArray form;
+    qsizetype formAt = -1;     // where the form went
+    qsizetype searchFrom = 0;  // where "</body>" may start in what is new
+    for (bool first = true;; first = false) {
+        const qint64 read = document.read(piece.data(), PieceSize);
+        const QByteArrayView bytes(piece.constData(), std::max<qint64>(read, 0));
+        const qsizetype nul = bytes.indexOf('\0');
+        const QByteArrayView text = nul >= 0 ? bytes.first(nul) : bytes;
+        if (first) form = readFormFor(text);
+        writer.Append(text);
+        if (formAt < 0) {
+            // No line break stands inside the tag, so its first occurrence in
+            // the page is its first occurrence in the document.
+            if (const qsizetype bodyEnd = page.indexOf(BodyEnd, searchFrom); bodyEnd >= 0) {
+                page.insert(bodyEnd, form);
+                formAt = bodyEnd;
+            }
+            searchFrom = std::max<qsizetype>(0, page.size() - (BodyEnd.size() - 1));
+        }
+        if (read < PieceSize || nul >= 0) break;
+    }
+    writer.EndLastLine();
+    if (formAt < 0) page.insert(platform::StartsWithUtf8Bom(page) ? 3 : 0, form);
+    return page;
+}
 
 [[noreturn]] void raiseListIndex(qsizetype index)
 {
@@ -89,19 +138,9 @@ TInfoChapter::TInfoChapter(const QString& section, platform::TIniFile* ini)
 void TInfoChapter::GetHTML(QByteArray& html)
 {
     html.clear();
-    QByteArray document = readLabFile(platform::LabFilePath(Document), platform::LabFileDisplayName(Document));
-    if (const qsizetype nul = document.indexOf('\0'); nul >= 0) document.truncate(nul);
-
-    QByteArray page;
-    page.reserve(document.size() + document.size() / 8 + 2);
-    for (const QByteArray& line : platform::SplitLines(document)) page.append(line).append(CrLf);
-
-    // The button's label must read right in the document's own character set.
-    const QByteArray form = platform::DeclaredCharset(page) == "utf-8" ? LoadResText(resInfoReadForm).toUtf8()
-                                                                       : LoadResTextAnsi(resInfoReadForm);
-    const qsizetype bodyEnd = page.indexOf("</body>");
-    page.insert(bodyEnd >= 0 ? bodyEnd : 0, form);
-    html = page;
+    QFile document(platform::LabFilePath(Document));
+    openLabFile(document, QFileInfo(document).isFile(), platform::LabFileDisplayName(Document));
+    html = infoPage(document);
 }
 
 qint32 TInfoChapter::Check(const QStringList&) { return 0; }
@@ -111,48 +150,58 @@ qint32 TInfoChapter::Check(const QStringList&) { return 0; }
 namespace {
 
 struct QuestionFile {
-    QString path;
+    platform::LabFileName file;
     QString shownName;
     bool isRangeFile = false;
 };
 
-// The file of question q: its range file when there is one, else one of its
-// variant files picked at random (a list index error when there is none).
-QuestionFile chooseQuestionFile(quint8 chapterId, qint32 question)
+QString questionFileName(const QString& form, quint8 chapterId, qint32 question)
 {
-    const QString rangeName =
-        platform::Format(QStringLiteral("c%3.3d.q%3.3d.range.q"), {qint64(chapterId), qint64(question)});
-    const QString rangePath = platform::LabFilePath(rangeName);
-    if (QFileInfo(rangePath).isFile()) return {rangePath, rangeName, true};
-
-    const QStringList variants = platform::FindLabFiles(
-        platform::Format(QStringLiteral("c%3.3d.q%3.3d.v*.q"), {qint64(chapterId), qint64(question)}));
-    const qint32 pick = platform::LabRandom().Random(qint32(variants.size()));
-    if (pick >= variants.size()) raiseListIndex(pick);
-    return {QStringLiteral("./") + variants[pick], variants[pick], false};
+    return platform::Format(form, {qint64(chapterId), qint64(question)});
 }
 
-// The index of the first separator line at or after from; asking past the
-// last line is the list index error with the number of lines.
-qsizetype separatorIndex(const QList<QByteArray>& lines, qsizetype from, const QByteArray& separator)
+// The file of question q in the lab folder: its range file when there is
+// one, else one of its variant files picked at random (a list index error
+// when there is none). A file that leads out of the folder cannot be opened.
+QuestionFile chooseQuestionFile(const platform::LabFolder& folder, quint8 chapterId, qint32 question)
 {
-    for (qsizetype i = from; i < lines.size(); ++i)
-        if (lines[i] == separator) return i;
-    raiseListIndex(lines.size());
+    const QString rangeName = questionFileName(QStringLiteral("c%3.3d.q%3.3d.range.q"), chapterId, question);
+    const platform::LabFileName range = folder.Find(rangeName);
+    if (range.status == platform::LabFileStatus::Refused) raiseOpenError(rangeName);
+    if (range.isFile) return {range, rangeName, true};
+
+    const QString mask = questionFileName(QStringLiteral("c%3.3d.q%3.3d.v*.q"), chapterId, question);
+    const QStringList variants = folder.Matching(mask);
+    const qint32 pick = platform::LabRandom().Random(qint32(variants.size()));
+    if (pick >= variants.size()) raiseListIndex(pick);
+    return {folder.Listed(variants[pick]), variants[pick], false};
+}
+
+// Appends lines to the page, each followed by CR LF, up to the next separator
+// line, which is read past; asking past the last line is the list index
+// error with the number of lines.
+void appendUpToSeparator(platform::TextLines& lines, const QByteArray& separator, QByteArray* page)
+{
+    for (QByteArrayView line;;) {
+        if (!lines.Next(line)) raiseListIndex(lines.Count());
+        if (line == separator) return;
+        if (page) page->append(line).append(CrLf);
+    }
 }
 
 // Appends the question's page fragment and "<hr>" to the page and its
 // right-answer lines to the answers. A range file's first block (name=value
 // lines that nothing reads) is passed over.
-void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source)
+void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source, const QByteArray& separator)
 {
-    const QByteArray separator = LoadResTextAnsi(resQuestionSeparator);
-    const QList<QByteArray> lines = platform::SplitLines(readLabFile(source.path, source.shownName));
-    const qsizetype fragmentStart = source.isRangeFile ? separatorIndex(lines, 0, separator) + 1 : 0;
-    const qsizetype fragmentEnd = separatorIndex(lines, fragmentStart, separator);
-    for (qsizetype i = fragmentStart; i < fragmentEnd; ++i) page.append(lines[i]).append(CrLf);
+    QFile file(source.file.path);
+    openLabFile(file, source.file.isFile, source.shownName);
+    const QByteArray bytes = file.readAll();
+    platform::TextLines lines(bytes);
+    if (source.isRangeFile) appendUpToSeparator(lines, separator, nullptr);
+    appendUpToSeparator(lines, separator, &page);
     page.append("<hr>");
-    for (qsizetype i = fragmentEnd + 1; i < lines.size(); ++i) answers.append(platform::DecodeWin1251(lines[i]));
+    for (QByteArrayView line; lines.Next(line);) answers.append(platform::DecodeWin1251(line));
 }
 
 }  // namespace
@@ -174,10 +223,13 @@ void TTaskChapter::GetHTML(QByteArray& html)
     CorrectAnswers.clear();
     QByteArray page =
         platform::EncodeWin1251(platform::Format(LoadResText(resQuizPageHead), {Heading, qint64(Attempt) + 1}));
+    // One listing of the lab folder serves every question of this build.
+    const platform::LabFolder folder;
+    const QByteArray separator = LoadResTextAnsi(resQuestionSeparator);
     for (qint32 question = 1; question <= Questions; ++question)
-        appendQuestion(page, CorrectAnswers, chooseQuestionFile(Identifier, question));
+        appendQuestion(page, CorrectAnswers, chooseQuestionFile(folder, Identifier, question), separator);
     page.append(LoadResTextAnsi(resQuizPageTail));
-    html = page;
+    html = std::move(page);
 }
 
 qint32 TTaskChapter::Check(const QStringList& answers)

@@ -3,21 +3,29 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
+#include <array>
 
 namespace platform {
 
 namespace {
 
-QString decodeWith(const char* name, const QByteArray& bytes)
+// Both code pages are single-byte, so a decoder keeps no state between texts
+// and one per thread serves every call.
+QString decodeWith(QStringDecoder& decoder, QByteArrayView bytes)
 {
-    QStringDecoder decoder(name);
     Q_ASSERT(decoder.isValid());
+    decoder.resetState();
     return decoder.decode(bytes);
 }
 
 }  // namespace
 
-QString DecodeWin1251(const QByteArray& bytes) { return decodeWith("windows-1251", bytes); }
+QString DecodeWin1251(QByteArrayView bytes)
+{
+    thread_local QStringDecoder decoder("windows-1251");
+    return decodeWith(decoder, bytes);
+}
 
 QByteArray EncodeWin1251(const QString& text)
 {
@@ -30,16 +38,32 @@ QByteArray EncodeWin1251(const QString& text)
     return bytes;
 }
 
-QString DecodeIbm866(const QByteArray& bytes) { return decodeWith("IBM866", bytes); }
+QString DecodeIbm866(QByteArrayView bytes)
+{
+    thread_local QStringDecoder decoder("IBM866");
+    return decodeWith(decoder, bytes);
+}
 
-QByteArray DeclaredCharset(const QByteArray& html)
+QByteArray DeclaredCharset(QByteArrayView html)
 {
     static const QRegularExpression meta(
         QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"),
         QRegularExpression::CaseInsensitiveOption);
     // The declaration stands in the head; looking at the first part is enough.
-    const auto match = meta.match(QString::fromLatin1(html.left(8192)));
+    const auto match = meta.match(QString::fromLatin1(html.first(std::min<qsizetype>(html.size(), 8192))));
     return match.hasMatch() ? match.captured(1).toLower().toLatin1() : QByteArray();
 }
+
+bool IsUtf8Label(QByteArrayView label)
+{
+    static constexpr std::array<QByteArrayView, 6> Utf8Labels{
+        "unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"};
+    const QByteArray name = label.trimmed().toByteArray().toLower();
+    return std::find(Utf8Labels.begin(), Utf8Labels.end(), QByteArrayView(name)) != Utf8Labels.end();
+}
+
+bool StartsWithUtf8Bom(QByteArrayView text) { return text.startsWith("\xEF\xBB\xBF"); }
+
+bool ReadsAsUtf8(QByteArrayView html) { return StartsWithUtf8Bom(html) || IsUtf8Label(DeclaredCharset(html)); }
 
 }  // namespace platform

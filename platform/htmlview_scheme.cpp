@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
+#include <utility>
 
 namespace platform {
 
@@ -18,12 +19,8 @@ namespace {
 const QString LabHost = QStringLiteral("pack");
 const QString PagePath = QStringLiteral("/.page");
 
-void replyWithBytes(QWebEngineUrlRequestJob* job, const QByteArray& contentType, const QByteArray& bytes)
-{
-    auto* buffer = new QBuffer(job);
-    buffer->setData(bytes);
-    job->reply(contentType, buffer);
-}
+// The part of a document in which its character set declaration is looked for.
+constexpr qint64 DeclarationSpan = 8192;
 
 bool isHtml(const QByteArray& contentType) { return contentType.startsWith("text/html"); }
 
@@ -34,12 +31,12 @@ LabSchemeHandler::LabSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler
 QUrl LabSchemeHandler::SetPage(const QByteArray& html)
 {
     m_page = html;
-    QUrl url;
-    url.setScheme(QString::fromLatin1(LabScheme));
-    url.setHost(LabHost);
-    url.setPath(PagePath);
-    url.setQuery(QString::number(++m_pageNumber));
-    return url;
+    m_pageUrl = QUrl();
+    m_pageUrl.setScheme(QString::fromLatin1(LabScheme));
+    m_pageUrl.setHost(LabHost);
+    m_pageUrl.setPath(PagePath);
+    m_pageUrl.setQuery(QString::number(++m_pageNumber));
+    return m_pageUrl;
 }
 
 void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -47,32 +44,46 @@ void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     const QUrl url = job->requestUrl();
     if (url.host() != LabHost) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QString path = url.path(QUrl::FullyDecoded);
-    if (path == PagePath) return replyWithBytes(job, LabContentType(QStringLiteral("page.htm"), m_page), m_page);
+    if (path == PagePath) return servePage(job);
+    serveFile(job, path);
+}
 
-    const QString fileName = LabRequestFile(QDir::currentPath(), path);
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+// The bytes go with the job, which frees them when the view has read them.
+void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
+{
+    if (job->requestUrl().query() != m_pageUrl.query() || !m_page)
         return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    const QByteArray bytes = file.readAll();
-    replyWithBytes(job, LabContentType(fileName, bytes), bytes);
+    auto* buffer = new QBuffer(job);
+    buffer->setData(*std::exchange(m_page, std::nullopt));
+    buffer->open(QIODevice::ReadOnly);
+    job->reply(LabContentType(QStringLiteral("page.htm"), buffer->data()), buffer);
+}
+
+// The file is read as the view asks for it, never whole into memory.
+void LabSchemeHandler::serveFile(QWebEngineUrlRequestJob* job, const QString& requestPath)
+{
+    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);
+    if (fileName.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    auto* file = new QFile(fileName, job);
+    if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    job->reply(LabContentType(fileName, file->peek(DeclarationSpan)), file);
 }
 
 QString LabRequestFile(const QString& folder, const QString& requestPath)
 {
-    const QStringList components = QString(requestPath).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
-    if (components.isEmpty() || components.contains(QStringLiteral(".."))) return QString();
-    const QString relative = components.join(u'/');
-    const QString exact = folder + u'/' + relative;
-    if (QFileInfo(exact).isFile()) return exact;
-    const QString found = ResolveInFolder(folder, relative);
-    return !found.isEmpty() && QFileInfo(found).isFile() ? found : QString();
+    // Every request path starts at the lab folder's root.
+    const QString relative = requestPath.startsWith(u'/') ? requestPath.mid(1) : requestPath;
+    if (relative.isEmpty()) return QString();
+    const LabFileName found = LabFolder(folder).Find(relative);
+    if (found.status != LabFileStatus::Inside || !QFileInfo(found.path).isFile()) return QString();
+    return found.path;
 }
 
-QByteArray LabContentType(const QString& fileName, const QByteArray& bytes)
+QByteArray LabContentType(const QString& fileName, QByteArrayView head)
 {
     static const QMimeDatabase mimeTypes;
     const QByteArray type = mimeTypes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension).name().toLatin1();
-    if (!isHtml(type) || !DeclaredCharset(bytes).isEmpty()) return type;
+    if (!isHtml(type) || !DeclaredCharset(head).isEmpty()) return type;
     return type + ";charset=windows-1251";
 }
 

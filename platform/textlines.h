@@ -1,12 +1,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 namespace platform {
 
-// The lines of an 8-bit text: a line ends at CR LF, at a lone LF or at a lone
-// CR; a break at the very end adds no empty line.
+// The line rule of the lab's text files: a line ends at CR LF, at a lone LF or
+// at a lone CR; a break at the very end adds no empty line.
+
+// Walks the lines of an 8-bit text without copying them.
+class TextLines {
+public:
+    explicit TextLines(QByteArrayView text) : m_text(text) {}
+    // The next line, without its break; false after the last line.
+    bool Next(QByteArrayView& line);
+    // How many lines Next has given so far.
+    qsizetype Count() const { return m_count; }
+
+private:
+    QByteArrayView m_text;
+    qsizetype m_at = 0;
+    qsizetype m_count = 0;
+};
+
+// Every line of the text.
 QList<QByteArray> SplitLines(const QByteArray& text);
+
+// Appends a text, given in pieces, to a byte string with every line break
+// written as CR LF; a CR LF split between two pieces stays one break.
+class CrLfWriter {
+public:
+    explicit CrLfWriter(QByteArray& out) : m_out(out) {}
+    void Append(QByteArrayView piece);
+    // Ends the last line with CR LF unless the text ended with a break.
+    void EndLastLine();
+
+private:
+    QByteArray& m_out;
+    char m_last = '\n';  // the text's last byte so far; an empty text needs no break
+};
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include "random.h"
 #include "testfiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using testing_support::BoxRecorder;
@@ -239,6 +241,37 @@ TEST_F(ExperimentTest, SchemaNamedInAnotherCaseOrWithBackslashesIsFound)
         EXPECT_EQ(lab->Devices.Count(), 4) << c.schemaKey;
         EXPECT_EQ(lab->Variants.Count(), 2) << c.schemaKey;
     }
+}
+
+TEST_F(ExperimentTest, SchemaOutsideTheLabFolderReadsAsAMissingOne)
+{
+    TempDir outside;
+    outside.writeAnsi(QStringLiteral("schema.ini"), Bench);
+    outside.writeAnsi(QStringLiteral("sub/schema.ini"), Bench);
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("schema.ini")), dir.file(QStringLiteral("link.ini"))));
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("sub")), dir.file(QStringLiteral("sub"))));
+    const QString outsideSchema = outside.file(QStringLiteral("schema.ini"));
+    const QString keys[] = {
+        QDir(dir.path()).relativeFilePath(outsideSchema),
+        QDir(dir.path()).relativeFilePath(outsideSchema).replace(u'/', u'\\'),
+        outsideSchema,
+        QString(outsideSchema).replace(u'/', u'\\'),
+        QStringLiteral("C:\\schema.ini"),
+        QStringLiteral("c:schema.ini"),
+        QStringLiteral("link.ini"),
+        QStringLiteral("sub\\schema.ini"),
+    };
+    for (const QString& key : keys) {
+        const auto lab = experiment(Bench, key, QStringLiteral("unused.ini"));
+        EXPECT_EQ(lab->Devices.Count(), 0) << key.toStdString();
+        EXPECT_EQ(lab->Variants.Count(), 0) << key.toStdString();
+        EXPECT_EQ(lab->SchemaTitle, DefaultText) << key.toStdString();
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    // A link that stays inside is read as its target.
+    ASSERT_TRUE(QFile::link(QStringLiteral("unused.ini"), dir.file(QStringLiteral("inside.ini"))));
+    EXPECT_EQ(experiment(Bench, QStringLiteral("inside.ini"), QStringLiteral("unused.ini"))->Devices.Count(), 4);
 }
 
 TEST_F(ExperimentTest, SchemaWithOnlyItsHeaderInAnyCase)

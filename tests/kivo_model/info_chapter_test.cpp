@@ -6,6 +6,8 @@
 #include "inifile.h"
 #include "testfiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using testing_support::Ansi;
@@ -116,6 +118,110 @@ TEST_F(InfoChapterTest, DocumentNamedInAnotherCaseOrWithBackslashesIsFound)
         QByteArray html;
         chapter(QString::fromUtf8(c.documentLine))->GetHTML(html);
         EXPECT_EQ(html, withForm(c.page)) << c.documentLine;
+    }
+}
+
+TEST_F(InfoChapterTest, DocumentOutsideTheLabFolderCannotBeOpened)
+{
+    TempDir outside;
+    outside.writeBytes(QStringLiteral("passwd"), "root:x:0:0");
+    outside.writeBytes(QStringLiteral("pages/secret.htm"), "secret");
+    dir.writeBytes(QStringLiteral("pages/inner.htm"), "inner");
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("passwd")), dir.file(QStringLiteral("link.htm"))));
+    ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("pages")), dir.file(QStringLiteral("outpages"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("pages/inner.htm"), dir.file(QStringLiteral("inlink.htm"))));
+    const QString climb = QStringLiteral("..\\..\\..\\..\\..\\..\\..\\..\\..\\..") +
+                          QString(outside.file(QStringLiteral("passwd"))).replace(u'/', u'\\');
+    const QString values[] = {
+        climb,
+        QDir(dir.path()).relativeFilePath(outside.file(QStringLiteral("passwd"))),
+        outside.file(QStringLiteral("passwd")),
+        QString(outside.file(QStringLiteral("passwd"))).replace(u'/', u'\\'),
+        QStringLiteral("\\\\server\\share\\doc.htm"),
+        QStringLiteral("C:\\doc.htm"),
+        QStringLiteral("c:doc.htm"),
+        QStringLiteral("link.htm"),
+        QStringLiteral("outpages\\secret.htm"),
+        QStringLiteral("pages\\..\\pages\\inner.htm"),
+    };
+    for (const QString& value : values) {
+        QByteArray html = "earlier page";
+        try {
+            chapter(QStringLiteral("Document=") + value)->GetHTML(html);
+            ADD_FAILURE() << "shown: " << value.toStdString();
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Cannot open file .\\") + value);
+        }
+        EXPECT_TRUE(html.isEmpty()) << value.toStdString();
+    }
+
+    // A link that stays inside the folder is read as the file it leads to.
+    QByteArray html;
+    chapter(QStringLiteral("Document=inlink.htm"))->GetHTML(html);
+    EXPECT_EQ(html, withForm("FORMinner\r\n"));
+}
+
+TEST_F(InfoChapterTest, FormLabelIsUtf8WheneverTheViewReadsThePageAsUtf8)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray text = QStringLiteral("Текст").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray head;  // the document is head + text + "</body>"
+        bool utf8;
+    } cases[] = {
+        {"utf-8", "<meta charset=\"utf-8\"><body>", true},
+        {"utf8", "<meta charset=\"utf8\"><body>", true},
+        {"UTF8 in capitals", "<META CHARSET=UTF8><body>", true},
+        {"blanks around", "<meta charset=\" utf8 \"><body>", true},
+        {"unicode-1-1-utf-8", "<meta charset=\"unicode-1-1-utf-8\"><body>", true},
+        {"unicode11utf8", "<meta charset='unicode11utf8'><body>", true},
+        {"unicode20utf8", "<meta charset=unicode20utf8><body>", true},
+        {"x-unicode20utf8", "<meta charset=\"x-unicode20utf8\"><body>", true},
+        {"http-equiv utf8", "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf8\"><body>", true},
+        {"byte-order mark", bom + "<body>", true},
+        {"byte-order mark over a declaration", bom + "<meta charset=\"windows-1251\"><body>", true},
+        {"windows-1251", "<meta charset=\"windows-1251\"><body>", false},
+        {"no declaration", "<body>", false},
+        {"utf-16 is no UTF-8 label", "<meta charset=\"utf-16\"><body>", false},
+        {"utf-8 with more after it", "<meta charset=\"utf-8x\"><body>", false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray form = c.utf8 ? LoadResText(resInfoReadForm).toUtf8() : LoadResTextAnsi(resInfoReadForm);
+        EXPECT_EQ(pageOf(c.head + text + "</body>"), c.head + text + form + "</body>\r\n") << c.name;
+    }
+}
+
+TEST_F(InfoChapterTest, FormNeverStandsBeforeAByteOrderMark)
+{
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QByteArray form = LoadResText(resInfoReadForm).toUtf8();
+    EXPECT_EQ(pageOf(bom + "plain\ntext"), bom + form + "plain\r\ntext\r\n");
+    EXPECT_EQ(pageOf(bom), bom + form + "\r\n");
+    EXPECT_EQ(pageOf(bom + "<BODY>a</BODY>"), bom + form + "<BODY>a</BODY>\r\n");
+}
+
+TEST_F(InfoChapterTest, LineEndsAndTheBodyEndAcrossTheReadingPieces)
+{
+    // The document is read in pieces of a megabyte: a CR LF, the body's end
+    // and a NUL byte near the seam count as in a short document. The document
+    // is a run of "a" up to the seam, then the rest; "FORM" is the form.
+    constexpr int Seam = 1 << 20;
+    const struct {
+        const char* name;
+        int before;  // bytes of the rest that stand before the seam
+        QByteArray rest;
+        QByteArray front;  // what the page has before the run
+        QByteArray page;   // what the page has after the run
+    } cases[] = {
+        {"CR LF", 1, "\r\nb", "FORM", "\r\nb\r\n"},
+        {"CR CR", 1, "\r\rb", "FORM", "\r\n\r\nb\r\n"},
+        {"body end", 3, "</body>b", "", "FORM</body>b\r\n"},
+        {"NUL after the seam", 1, QByteArray("x\0y</body>", 10), "FORM", "x\r\n"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray run(Seam - c.before, 'a');
+        EXPECT_EQ(pageOf(run + c.rest), withForm(c.front) + run + withForm(c.page)) << c.name;
     }
 }
 

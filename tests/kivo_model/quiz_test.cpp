@@ -7,7 +7,10 @@
 #include "random.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using testing_support::Ansi;
@@ -187,6 +190,67 @@ TEST_F(QuizTest, BrokenQuestionsStopTheBuildWithTheirError)
         }
         EXPECT_TRUE(html.isEmpty()) << c.name;
         EXPECT_EQ(quiz->CorrectAnswers, QStringList{"q1=a"}) << c.name;  // as the failed build left it
+    }
+}
+
+TEST_F(QuizTest, QuestionFilesThatLeadOutsideTheLabFolderCannotBeOpened)
+{
+    TempDir outside;
+    outside.writeAnsi(QStringLiteral("secret.q"), QStringLiteral("<!--END-->\nsecret\n<!--END-->\nq=s\n"));
+    const struct {
+        const char* name;
+        const char* link;    // a link in the lab folder to the outside file
+        const char* message;
+    } cases[] = {
+        {"range file", "c001.q002.range.q", "Cannot open file c001.q002.range.q"},
+        {"range file in another case", "C001.Q002.RANGE.Q", "Cannot open file c001.q002.range.q"},
+        {"variant file", "c001.q002.vA.q", "Cannot open file c001.q002.vA.q"},
+    };
+    for (const auto& c : cases) {
+        TempDir caseDir;
+        CurrentDir inCase(caseDir.path());
+        caseDir.writeAnsi(QStringLiteral("c001.q001.vA.q"), QStringLiteral("first\n<!--END-->\nq1=a\n"));
+        ASSERT_TRUE(QFile::link(outside.file(QStringLiteral("secret.q")), caseDir.file(QString::fromUtf8(c.link))));
+        const auto quiz = chapter(QStringLiteral("2"));
+        QByteArray html;
+        try {
+            quiz->GetHTML(html);
+            ADD_FAILURE() << "built: " << c.name;
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message)) << c.name;
+        }
+        EXPECT_TRUE(html.isEmpty()) << c.name;
+    }
+
+    // Links that stay inside the folder are read as their targets.
+    dir.writeAnsi(QStringLiteral("files/one.q"), QStringLiteral("<!--END-->\ninside range\n<!--END-->\nq=1\n"));
+    dir.writeAnsi(QStringLiteral("files/two.q"), QStringLiteral("inside variant\n<!--END-->\nq=2\n"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("files/one.q"), dir.file(QStringLiteral("c001.q001.range.q"))));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("files/two.q")), dir.file(QStringLiteral("c001.q002.vA.q"))));
+    const auto quiz = chapter(QStringLiteral("2"));
+    EXPECT_EQ(build(*quiz), expectedPage(1, "inside range\r\n<hr>inside variant\r\n<hr>"));
+}
+
+TEST_F(QuizTest, VariantPickFollowsTheFolderNameOrderWithAnyCase)
+{
+    // The pick indexes the matching entries in the folder's name order, as
+    // the directory search lists them (capitals before small letters).
+    const QStringList names{"c001.q001.vb.q", "C001.Q001.VA.Q", "c001.q001.v.q", "c001.q001.vZ.q", "c001.q001.v_.q",
+                            "c001.q001.v10.q", "c001.q001.v9.q", "c001.q001.vа.q"};
+    for (const QString& name : names) dir.writeAnsi(name, name + QStringLiteral("\n<!--END-->\nq=1\n"));
+    dir.writeAnsi(QStringLiteral("c001.q0010.vA.q"), QStringLiteral("other question\n<!--END-->\n"));
+    const QRegularExpression mask(QRegularExpression::wildcardToRegularExpression(QStringLiteral("c001.q001.v*.q")),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QStringList listed =
+        QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name).filter(mask);
+    ASSERT_EQ(listed.size(), names.size());
+    const auto quiz = chapter(QStringLiteral("1"));
+    platform::TRandom expected;
+    expected.Seed(Seed);
+    for (int build = 0; build < 40; ++build) {
+        const QString pick = listed[expected.Random(qint32(listed.size()))];
+        EXPECT_EQ(QuizTest::build(*quiz), expectedPage(1, platform::EncodeWin1251(pick) + "\r\n<hr>")) << build;
     }
 }
 

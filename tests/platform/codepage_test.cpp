@@ -38,4 +38,29 @@ TEST(CodePageTest, DeclaredCharsetOfAPage)
     for (const auto& c : cases) EXPECT_EQ(DeclaredCharset(c.html), QByteArray(c.charset)) << c.html;
 }
 
+TEST(CodePageTest, PagesThatAViewReadsAsUtf8)
+{
+    const struct {
+        QByteArray html;
+        bool utf8;
+    } cases[] = {
+        {"<meta charset=\"utf-8\">", true},
+        {"<meta charset=\"UTF8\">", true},
+        {"<meta charset=\" Unicode-1-1-UTF-8 \">", true},
+        {"<meta charset=unicode11utf8>", true},
+        {"<meta charset=unicode20utf8>", true},
+        {"<meta charset=x-unicode20utf8>", true},
+        {"\xEF\xBB\xBFplain", true},
+        {"\xEF\xBB\xBF<meta charset=\"windows-1251\">", true},
+        {"<meta charset=\"windows-1251\">", false},
+        {"<meta charset=\"utf-16\">", false},
+        {"<meta charset=\"utf-8x\">", false},
+        {"\xEF\xBB plain", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadsAsUtf8(c.html), c.utf8) << c.html.toStdString();
+    EXPECT_TRUE(IsUtf8Label("\tutf8 \n"));
+    EXPECT_FALSE(IsUtf8Label("utf 8"));
+}
+
 }  // namespace

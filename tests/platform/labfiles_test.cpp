@@ -1,6 +1,10 @@
 #include "labfiles.h"
 #include "testfiles.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -50,9 +54,10 @@ TEST_F(LabFilesTest, DisplayNameIsTheWindowsForm)
 
 TEST_F(LabFilesTest, VariantMaskMatchesWithoutRegardToCaseFoldersIncluded)
 {
-    EXPECT_EQ(FindLabFiles(QStringLiteral("c001.q001.v*.q")),
+    const LabFolder folder;
+    EXPECT_EQ(folder.Matching(QStringLiteral("c001.q001.v*.q")),
               (QStringList{"C001.Q001.VB.Q", "c001.q001.v.q", "c001.q001.vA.q", "c001.q001.vDir.q"}));
-    EXPECT_TRUE(FindLabFiles(QStringLiteral("c002.q001.v*.q")).isEmpty());
+    EXPECT_TRUE(folder.Matching(QStringLiteral("c002.q001.v*.q")).isEmpty());
 }
 
 TEST_F(LabFilesTest, ReferencesInsideAFolder)
@@ -60,6 +65,121 @@ TEST_F(LabFilesTest, ReferencesInsideAFolder)
     EXPECT_EQ(ResolveInFolder(dir.path(), QStringLiteral("PICS\\SCHEME.bmp")), dir.path() + QStringLiteral("/pics/scheme.bmp"));
     EXPECT_EQ(ResolveInFolder(dir.path(), QStringLiteral("nothing.png")), QString());
     EXPECT_EQ(ResolveInFolder(dir.path(), QString()), QString());
+}
+
+// A lab folder beside a folder that holds what the lab must never reach, with
+// links of both kinds inside the lab.
+class HostileNamesTest : public ::testing::Test {
+protected:
+    HostileNamesTest() : here(lab.path())
+    {
+        outside.writeBytes(QStringLiteral("secret.htm"), "secret");
+        outside.writeBytes(QStringLiteral("folder/secret.bmp"), "secret");
+        lab.writeBytes(QStringLiteral("doc.htm"), "doc");
+        lab.writeBytes(QStringLiteral("pics/scheme.bmp"), "scheme");
+        link(outside.file(QStringLiteral("secret.htm")), QStringLiteral("out.htm"));
+        link(outside.file(QStringLiteral("folder")), QStringLiteral("outfolder"));
+        link(QStringLiteral("missing-target"), QStringLiteral("dangling.htm"));
+        link(QStringLiteral("doc.htm"), QStringLiteral("in.htm"));
+        link(QStringLiteral("pics"), QStringLiteral("inpics"));
+        link(lab.file(QStringLiteral("pics/scheme.bmp")), QStringLiteral("pics/absolute-in.bmp"));
+    }
+
+    void link(const QString& target, const QString& name) const
+    {
+        ASSERT_TRUE(QFile::link(target, lab.file(name))) << name.toStdString();
+    }
+
+    TempDir outside;
+    TempDir lab;
+    CurrentDir here;
+};
+
+TEST_F(HostileNamesTest, NamesThatWouldLeaveTheFolderAddressNothing)
+{
+    const QString outsideName = QDir(lab.path()).relativeFilePath(outside.file(QStringLiteral("secret.htm")));
+    const struct {
+        QString value;
+        LabFileStatus status;
+        const char* path;  // what Find gives when inside
+    } cases[] = {
+        {"doc.htm", LabFileStatus::Inside, "./doc.htm"},
+        {".\\DOC.htm", LabFileStatus::Inside, "./doc.htm"},
+        {"in.htm", LabFileStatus::Inside, "./in.htm"},                        // a link that stays inside
+        {"INPICS\\scheme.bmp", LabFileStatus::Inside, "./inpics/scheme.bmp"},  // a folder link inside
+        {"pics\\absolute-in.bmp", LabFileStatus::Inside, "./pics/absolute-in.bmp"},
+        {"missing.htm", LabFileStatus::Missing, ""},
+        {"pics\\missing.bmp", LabFileStatus::Missing, ""},
+        {"out.htm", LabFileStatus::Refused, ""},                 // a link to a file outside
+        {"OUT.HTM", LabFileStatus::Refused, ""},
+        {"outfolder\\secret.bmp", LabFileStatus::Refused, ""},   // through a folder link outside
+        {"outfolder", LabFileStatus::Refused, ""},
+        {"dangling.htm", LabFileStatus::Refused, ""},
+        {outsideName, LabFileStatus::Refused, ""},               // "../…" to the file itself
+        {QString(outsideName).replace(u'/', u'\\'), LabFileStatus::Refused, ""},
+        {"pics\\..\\doc.htm", LabFileStatus::Refused, ""},       // ".." even when it stays inside
+        {"..", LabFileStatus::Refused, ""},
+        {outside.file(QStringLiteral("secret.htm")), LabFileStatus::Refused, ""},  // absolute
+        {"/etc/passwd", LabFileStatus::Refused, ""},
+        {"\\etc\\passwd", LabFileStatus::Refused, ""},
+        {"\\\\server\\share\\x.htm", LabFileStatus::Refused, ""},
+        {"C:\\x.htm", LabFileStatus::Refused, ""},
+        {"c:x.htm", LabFileStatus::Refused, ""},
+        {QStringLiteral("doc.htm") + QChar(0), LabFileStatus::Refused, ""},
+    };
+    const LabFolder folder;
+    for (const auto& c : cases) {
+        const LabFileName found = folder.Find(c.value);
+        EXPECT_EQ(found.status, c.status) << c.value.toStdString();
+        EXPECT_EQ(found.path, QString::fromUtf8(c.path)) << c.value.toStdString();
+        EXPECT_EQ(found.isFile, c.status == LabFileStatus::Inside) << c.value.toStdString();
+
+        // What the readers open: nothing outside, and the picture loader
+        // still sees the extension and so reports the open error.
+        const QString path = LabFilePath(c.value);
+        QFile file(path);
+        EXPECT_EQ(file.open(QIODevice::ReadOnly), c.status == LabFileStatus::Inside) << c.value.toStdString();
+        if (c.status == LabFileStatus::Refused) {
+            EXPECT_FALSE(QFileInfo(path).exists()) << c.value.toStdString();
+            EXPECT_EQ(QFileInfo(path).suffix(), QFileInfo(c.value).suffix()) << c.value.toStdString();
+        }
+    }
+}
+
+TEST_F(HostileNamesTest, ListedEntriesThatLeadOutsideCannotBeOpened)
+{
+    const LabFolder folder;
+    EXPECT_EQ(folder.Matching(QStringLiteral("*.htm")), (QStringList{"dangling.htm", "doc.htm", "in.htm", "out.htm"}));
+    const struct {
+        const char* name;
+        LabFileStatus status;
+        bool isFile;
+    } cases[] = {
+        {"doc.htm", LabFileStatus::Inside, true},      {"in.htm", LabFileStatus::Inside, true},
+        {"pics", LabFileStatus::Inside, false},        {"inpics", LabFileStatus::Inside, false},
+        {"out.htm", LabFileStatus::Refused, false},    {"outfolder", LabFileStatus::Refused, false},
+        {"dangling.htm", LabFileStatus::Refused, false},
+    };
+    for (const auto& c : cases) {
+        const LabFileName listed = folder.Listed(QString::fromUtf8(c.name));
+        EXPECT_EQ(listed.status, c.status) << c.name;
+        EXPECT_EQ(listed.isFile, c.isFile) << c.name;
+    }
+}
+
+TEST_F(LabFilesTest, ListingGivesTheSameEntriesInTheSameOrderAsTheDirectorySearch)
+{
+    for (const char* name : {".hidden.q", "Zeta.q", "alpha.q", "ALPHA2.q", "ёлка.q", "Ёж.q", "_x.q", "a b.q"})
+        dir.writeBytes(QString::fromUtf8(name), "x");
+    ASSERT_TRUE(QFile::link(QStringLiteral("nowhere"), dir.file(QStringLiteral("broken.q"))));
+    const QRegularExpression mask(QRegularExpression::wildcardToRegularExpression(QStringLiteral("*.Q")),
+                                  QRegularExpression::CaseInsensitiveOption);
+    const QStringList expected =
+        QDir(QStringLiteral(".")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                            QDir::Name).filter(mask);
+    EXPECT_EQ(LabFolder().Matching(QStringLiteral("*.Q")), expected);
+    EXPECT_EQ(LabFolder().Matching(QStringLiteral("?LPHA*")), (QStringList{"ALPHA2.q", "alpha.q"}));
+    EXPECT_EQ(LabFolder().Matching(QStringLiteral("ЁЛКА.Q")), QStringList{QStringLiteral("ёлка.q")});
 }
 
 }  // namespace

@@ -12,7 +12,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
+#include <QDir>
+#include <QFile>
 #include <functional>
+#include <iterator>
 #include <gtest/gtest.h>
 
 using platform::THTMLViewer;
@@ -187,11 +190,82 @@ TEST_F(HtmlViewTest, KeysScrollTheFocusedViewAndANewPageStartsAtItsTop)
     EXPECT_EQ(scrollTop(), 0);
 }
 
+TEST_F(HtmlViewTest, ReferencesThatLeaveTheFolderLoadNothingAndLinksInsideLoad)
+{
+    TempDir outside;
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(outside.file("secret.png")) && picture.save(lab.file("pic.png")));
+    ASSERT_TRUE(QDir(outside.path()).mkdir("pics") && picture.save(outside.file("pics/secret.png")));
+    ASSERT_TRUE(QFile::link(outside.file("secret.png"), lab.file("out.png")));
+    ASSERT_TRUE(QFile::link(outside.file("pics"), lab.file("outpics")));
+    ASSERT_TRUE(QFile::link("pic.png", lab.file("in.png")));
+    const QString climb = QDir(lab.path()).relativeFilePath(outside.file("secret.png"));
+
+    const struct {
+        QString src;
+        int width;
+    } cases[] = {
+        {"pic.png", 4},
+        {"in.png", 4},
+        {"out.png", 0},
+        {"OUTPICS\\secret.png", 0},
+        {climb, 0},
+        {QString(climb).replace(u'/', u'\\'), 0},
+        {outside.file("secret.png"), 0},
+        {QStringLiteral("file://") + outside.file("secret.png"), 0},
+        {"C:\\pic.png", 0},
+    };
+    QByteArray page = "<html><body>";
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        page += QStringLiteral("<img id=i%1 src=\"%2\">").arg(i).arg(cases[i].src).toUtf8();
+    ASSERT_TRUE(load(page + "</body></html>"));
+    ASSERT_TRUE(waitUntil([this] { return evaluate("Array.from(document.images).every(i => i.complete)").toBool(); }));
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('i%1').naturalWidth").arg(i)).toInt(), cases[i].width)
+            << cases[i].src.toStdString();
+}
+
+TEST_F(HtmlViewTest, PageIsServedOnceAndThenNoLongerKept)
+{
+    QByteArray page = "<html><body><p id=p>kept?</p></body></html>";
+    page.detach();
+    ASSERT_TRUE(load(page));
+    EXPECT_EQ(evaluate("document.getElementById('p').textContent").toString(), "kept?");
+    // Only the caller holds the bytes once the view has read them.
+    EXPECT_TRUE(waitUntil([&] { return page.isDetached(); }));
+}
+
+TEST_F(HtmlViewTest, BigResourcesArriveWhole)
+{
+    // Streamed from the file as the view reads it: a document of 8 MB in a
+    // frame, mostly a comment so that the bytes travel without a long layout.
+    QByteArray big = "<html><body><!--";
+    big += QByteArray(8 * 1024 * 1024, 'x');
+    big += "--><p id=end>end</p></body></html>";
+    lab.writeBytes("big.htm", big);
+    viewer.LoadFromString("<html><body><iframe id=f src=\"BIG.htm\"></iframe></body></html>");
+    EXPECT_TRUE(waitUntil([this] {
+        return evaluate("(function(){ const d = document.getElementById('f').contentDocument;"
+                        " const e = d && d.getElementById('end'); return e ? e.textContent : ''; })()")
+                   .toString() == "end";
+    }, 60000));
+}
+
 TEST(LabRequestFile, FindsFilesInsideTheFolderOnly)
 {
     TempDir lab;
+    TempDir outside;
     lab.writeBytes("img/pic.png", "p");
     lab.writeBytes("quest.css", "c");
+    outside.writeBytes("secret.css", "s");
+    outside.writeBytes("dir/secret.css", "s");
+    ASSERT_TRUE(QFile::link(outside.file("secret.css"), lab.file("out.css")));
+    ASSERT_TRUE(QFile::link(outside.file("dir"), lab.file("outdir")));
+    ASSERT_TRUE(QFile::link("quest.css", lab.file("in.css")));
+    ASSERT_TRUE(QFile::link("img", lab.file("inimg")));
+    const QByteArray absolute = "/" + outside.file("secret.css").toUtf8();
+    const QByteArray climb = "/" + QDir(lab.path()).relativeFilePath(outside.file("secret.css")).toUtf8();
     const struct {
         const char* request;
         const char* found;  // relative to the folder; empty for none
@@ -200,6 +274,10 @@ TEST(LabRequestFile, FindsFilesInsideTheFolderOnly)
         {"/Img\\PIC.png", "img/pic.png"}, {"/img//pic.png", "img/pic.png"}, {"/../quest.css", ""},
         {"/img/../../x", ""},          {"/..\\quest.css", ""},          {"/img", ""},
         {"/missing.png", ""},          {"/", ""},
+        {"/in.css", "in.css"},         {"/INIMG\\pic.png", "inimg/pic.png"},
+        {"/out.css", ""},              {"/outdir/secret.css", ""},      {"/outdir", ""},
+        {absolute.constData(), ""},    {climb.constData(), ""},         {"/C:/quest.css", ""},
+        {"/c:quest.css", ""},          {"/\\\\server\\share\\quest.css", ""},
     };
     for (const auto& c : cases) {
         const QString expected = *c.found ? lab.file(c.found) : QString();
