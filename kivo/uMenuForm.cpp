@@ -2,6 +2,7 @@
 
 #include "boxes.h"
 #include "conversions.h"
+#include "errors.h"
 #include "fonts.h"
 #include "guard.h"
 #include "htmlview.h"
@@ -770,6 +771,10 @@ void TMainForm::ClearWorkbench()
 
 void TMainForm::LoadSchemaPicture(const QString& imageFile)
 {
+    // A name that would leave the lab folder opens nothing; the message gives
+    // it as the schema wrote it.
+    if (platform::LabFolder().Find(imageFile).status == platform::LabFileStatus::Refused)
+        throw platform::EFOpenError(QStringLiteral("Cannot open file ") + platform::LabFileDisplayName(imageFile));
     const QPixmap picture = platform::LoadPicture(platform::LabFilePath(imageFile));
     imgSchema->setPixmap(picture);
     imgSchema->resize(picture.size());

@@ -544,6 +544,19 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPictureCase{"unknownExtension", "scheme.xyz", QByteArray("whatever")}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A picture beside the lab folder, named from inside it, is a file that
+// cannot be opened; the message names it as the schema does.
+TEST_F(WorkbenchTest, PictureOutsideTheLabFolderCannotBeOpened)
+{
+    Picture(QStringLiteral("../outside.png"), QSize(50, 50));
+    StartBench(SchemaHeader("..\\outside.png", "") + BenchDevices());
+    Open(0);
+    const QList<platform::BoxRequest> errors = BoxesOf(platform::BoxKind::ErrorBox);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].text, QStringLiteral("Cannot open file .\\..\\outside.png."));
+    EXPECT_TRUE(DeviceControls.isEmpty());
+}
+
 // ---------------------------------------------------------------- hovering
 
 struct HintCase {
