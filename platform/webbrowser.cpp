@@ -19,7 +19,7 @@ const QStringList LocalSchemes{QStringLiteral("file"), QStringLiteral("data"), Q
 
 }  // namespace
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) {}
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) { ReserveWebViewDrawing(this); }
 
 TWebBrowser::~TWebBrowser()
 {
