@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -19,11 +20,11 @@
 namespace platform {
 
 // The view's page: it accepts only the loads of the pages that the view is
-// given, and a move to an anchor of the page on display. Every other
-// navigation of the main frame (a link, a form sent past the capture, a
-// refresh, a script, the history) is refused, so the page stays; frames of
-// the page load lab files like the page itself. A link that asks for a new
-// window opens none.
+// given. Every other navigation of the main frame (a link, a form sent past
+// the capture, a refresh, a script, the history) is refused, so the page
+// stays; a move to an anchor of the page is no navigation here and still
+// scrolls. Frames of the page load lab files like the page itself. A link
+// that asks for a new window opens none.
 class LabPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
@@ -38,12 +39,9 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
     {
         if (!isMainFrame) return true;
-        if (type == NavigationTypeTyped && url == m_ownLoad) {
-            m_ownLoad.clear();
-            return true;
-        }
-        return url.hasFragment() && !this->url().isEmpty()
-               && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment);
+        if (type != NavigationTypeTyped || url != m_ownLoad) return false;
+        m_ownLoad.clear();
+        return true;
     }
 
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
@@ -99,7 +97,7 @@ void THTMLViewer::createRenderer()
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &THTMLViewer::reportLoad);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &THTMLViewer::reportLoad);
 }
 
 void THTMLViewer::setUpPage()
@@ -130,6 +128,7 @@ void THTMLViewer::LoadFromString(const QByteArray& html)
 {
     if (!m_page) createRenderer();
     m_pageUrl = m_scheme->SetPage(html);
+    m_loadPending = true;
     m_page->LoadOwnPage(m_pageUrl);
 }
 
@@ -162,9 +161,16 @@ void THTMLViewer::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void THTMLViewer::reportLoad(bool ok)
+// Once per page given: a refused navigation ends as a failed load of its own,
+// which is not the page's.
+void THTMLViewer::reportLoad(const QWebEngineLoadingInfo& loading)
 {
-    if (!m_pageUrl.isEmpty() && m_page->requestedUrl() == m_pageUrl) emit PageLoaded(ok);
+    if (!m_loadPending || loading.url() != m_pageUrl) return;
+    if (loading.status() != QWebEngineLoadingInfo::LoadSucceededStatus
+        && loading.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    m_loadPending = false;
+    emit PageLoaded(loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
 }  // namespace platform

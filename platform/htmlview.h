@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QWebChannel;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -70,7 +71,7 @@ protected:
 private:
     void createRenderer();
     void setUpPage();
-    void reportLoad(bool ok);
+    void reportLoad(const QWebEngineLoadingInfo& loading);
 
     QWebEngineProfile* m_profile = nullptr;
     LabSchemeHandler* m_scheme = nullptr;
@@ -81,6 +82,7 @@ private:
     TBorderStyle m_borderStyle = htNone;
     QColor m_background;
     QUrl m_pageUrl;
+    bool m_loadPending = false;
 };
 
 }  // namespace platform
