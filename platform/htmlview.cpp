@@ -136,7 +136,8 @@ void THTMLViewer::StartRenderer()
 {
     if (m_page) return;
     createRenderer();
-    m_page->LoadOwnPage(m_scheme->SetPage(QByteArray()));
+    // A little text, in Latin and Cyrillic letters, so that the fonts are loaded too.
+    m_page->LoadOwnPage(m_scheme->SetPage("<html><body><p>Aa &#1040;&#1072; 0</p></body></html>"));
 }
 
 void THTMLViewer::StartRendererAfterPaintOf(QWidget* widget) { widget->installEventFilter(this); }
