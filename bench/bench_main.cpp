@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <clocale>
 
 int main(int argc, char* argv[])
 {
@@ -13,6 +14,10 @@ int main(int argc, char* argv[])
     platform::PrepareWebEngine();
     QApplication app(argc, argv);
     platform::InstallFontSubstitutes();
+    // The application object took the user's locale; the benchmark library
+    // reads its numeric flags ("--benchmark_min_time=0.001") with the C
+    // library, which then wants a decimal comma.
+    std::setlocale(LC_NUMERIC, "C");
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
