@@ -18,8 +18,8 @@ int main(int argc, char* argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::PrepareWebEngine();
     QApplication app(argc, argv);
-    // The application object takes the user's locale into the C library, where
-    // the benchmark library reads its numeric flags ("--benchmark_min_time=0.5").
+    // The benchmark library writes its figures with the C library, which
+    // should write a decimal point whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     platform::InstallFontSubstitutes();
     benchmark::RunSpecifiedBenchmarks();

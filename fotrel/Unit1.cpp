@@ -5,12 +5,14 @@
 #include "WordWrapRadioButton.h"
 
 #include "boxes.h"
+#include "errors.h"
 #include "fonts.h"
 #include "guard.h"
 #include "webbrowser.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -177,15 +179,30 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()
         && static_cast<QWidget*>(watched)->window() == this)
-        return FormKeyPress(*static_cast<QKeyEvent*>(event));
+        return FormKeyPress(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 
-bool TForm1::FormKeyPress(const QKeyEvent& key)
+bool TForm1::FormKeyPress(QWidget* focused, const QKeyEvent& key)
 {
-    if (key.key() != Qt::Key_Escape) return false;
-    close();
-    return true;
+    if (key.key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat()
+           && pressButton(focused);
+}
+
+// Enter presses the focused button, as Space does.
+bool TForm1::pressButton(QWidget* focused)
+{
+    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3}) {
+        if (focused == button && button->isEnabled()) {
+            button->click();
+            return true;
+        }
+    }
+    return false;
 }
 
 QList<QRadioButton*> TForm1::radioButtons() const
@@ -206,10 +223,18 @@ void TForm1::setQuizVisible(bool visible)
 void TForm1::setBrowserWidth(int width) { WebBrowser1->resize(width, BrowserHeight); }
 
 // Pages are read from the folder "web" under the directory that is current
-// at the moment of the click.
+// at the moment of the click; they may load the files of that folder only.
+// A current directory that is gone (deleted while the program runs) names no
+// folder: the navigation is refused.
 void TForm1::navigateToPage(const QString& fileName)
 {
-    WebBrowser1->Navigate(QDir::currentPath() + QStringLiteral("/web/") + fileName);
+    const QString current = QDir::currentPath();
+    if (current.isEmpty() || !QFileInfo(current).isDir())
+        throw platform::Exception(QStringLiteral("Текущая папка программы недоступна: страница \"%1\" не открыта")
+                                      .arg(fileName));
+    const QString pages = current + QStringLiteral("/web");
+    WebBrowser1->SetPageFolder(pages);
+    WebBrowser1->Navigate(pages + u'/' + fileName);
 }
 
 void TForm1::navigateToWorkPage() { navigateToPage(QString::number(PageNo) + QStringLiteral(".htm")); }

@@ -71,7 +71,8 @@ private:
     void FormCreate();
     // Sees every key typed into this window before the focused control;
     // returns true when it has consumed the key.
-    bool FormKeyPress(const QKeyEvent& key);
+    bool FormKeyPress(QWidget* focused, const QKeyEvent& key);
+    bool pressButton(QWidget* focused);
 
     QList<QWidget*> quizControls() const;
     QList<QRadioButton*> radioButtons() const;

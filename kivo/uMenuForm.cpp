@@ -421,15 +421,18 @@ void TMainForm::CreateHTMLView()
                 platform::Guarded([&] { ViewFormSubmit(action, target, encType, method, results); });
             });
     static_cast<QVBoxLayout*>(tsHTML->layout())->insertWidget(1, FHTMLView, 1);
+    FHTMLView->StartRendererAfterPaintOf(panBox);  // the menu comes first, the renderer right after
 }
 
 // ---------------------------------------------------------------- start-up
 
 void TMainForm::FormCreate(const QStringList& arguments)
 {
+    // The view comes first: setting the window state makes the native
+    // window, which must already know that it will hold a web view.
+    CreateHTMLView();
     setWindowState(Qt::WindowMaximized);
     platform::LabRandom().Randomize();
-    CreateHTMLView();
 
     const QString startFolder = QDir::currentPath();
     const QString packageName =

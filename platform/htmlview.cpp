@@ -4,10 +4,13 @@
 #include "htmlview_scheme.h"
 #include "webengine.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
@@ -15,6 +18,37 @@
 #include <QWebEngineView>
 
 namespace platform {
+
+// The view's page: it accepts only the loads of the pages that the view is
+// given. Every other navigation of the main frame (a link, a form sent past
+// the capture, a refresh, a script, the history) is refused, so the page
+// stays; a move to an anchor of the page is no navigation here and still
+// scrolls. Frames of the page load lab files like the page itself. A link
+// that asks for a new window opens none.
+class LabPage : public QWebEnginePage {
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+    void LoadOwnPage(const QUrl& url)
+    {
+        m_ownLoad = url;
+        load(url);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (!isMainFrame) return true;
+        if (type != NavigationTypeTyped || url != m_ownLoad) return false;
+        m_ownLoad.clear();
+        return true;
+    }
+
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QUrl m_ownLoad;
+};
 
 namespace {
 
@@ -31,29 +65,15 @@ QWebEngineScript formCaptureScript()
 }  // namespace
 
 THTMLViewer::THTMLViewer(QWidget* parent)
-    : QWidget(parent),
-      m_profile(new QWebEngineProfile(this)),  // off the record: nothing is stored on disk
-      m_scheme(new LabSchemeHandler(m_profile)),
-      m_bridge(new FormSubmitBridge(this)),
-      m_channel(new QWebChannel(this)),
-      m_page(new QWebEnginePage(m_profile)),
-      m_view(new QWebEngineView(this))
+    : QWidget(parent), m_bridge(new FormSubmitBridge(this)), m_channel(new QWebChannel(this))
 {
-    m_profile->installUrlSchemeHandler(LabScheme, m_scheme);
-    m_profile->setUrlRequestInterceptor(new SchemeInterceptor({QString::fromLatin1(LabScheme)}, m_profile));
-    setUpPage();
-
+    ReserveWebViewDrawing(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    m_view->setPage(m_page);
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
     setFocusPolicy(Qt::StrongFocus);
-    setFocusProxy(m_view);
-
+    m_channel->registerObject(FormSubmitBridge::ChannelName(), m_bridge);
     // Queued, so that a handler may replace the page that held the form.
     connect(m_bridge, &FormSubmitBridge::submitted, this, &THTMLViewer::FormSubmit, Qt::QueuedConnection);
-    connect(m_page, &QWebEnginePage::loadFinished, this, &THTMLViewer::reportLoad);
 }
 
 THTMLViewer::~THTMLViewer()
@@ -63,17 +83,38 @@ THTMLViewer::~THTMLViewer()
     delete m_page;
 }
 
+void THTMLViewer::createRenderer()
+{
+    m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored on disk
+    m_scheme = new LabSchemeHandler(m_profile);
+    m_profile->installUrlSchemeHandler(LabScheme, m_scheme);
+    m_profile->setUrlRequestInterceptor(new SchemeInterceptor({QString::fromLatin1(LabScheme)}, m_profile));
+    m_page = new LabPage(m_profile);
+    setUpPage();
+
+    m_view = new QWebEngineView(this);
+    m_view->setPage(m_page);
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    layout()->addWidget(m_view);
+    setFocusProxy(m_view);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &THTMLViewer::reportLoad);
+}
+
 void THTMLViewer::setUpPage()
 {
     QWebEngineSettings* settings = m_page->settings();
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     m_page->scripts().insert(formCaptureScript());
-    m_channel->registerObject(FormSubmitBridge::ChannelName(), m_bridge);
     m_page->setWebChannel(m_channel, QWebEngineScript::ApplicationWorld);
+    if (m_background.isValid()) m_page->setBackgroundColor(m_background);
 }
 
-void THTMLViewer::SetDefBackground(const QColor& colour) { m_page->setBackgroundColor(colour); }
+void THTMLViewer::SetDefBackground(const QColor& colour)
+{
+    m_background = colour;
+    if (m_page) m_page->setBackgroundColor(colour);
+}
 
 void THTMLViewer::SetBorderStyle(TBorderStyle style)
 {
@@ -85,8 +126,30 @@ void THTMLViewer::SetBorderStyle(TBorderStyle style)
 
 void THTMLViewer::LoadFromString(const QByteArray& html)
 {
+    if (!m_page) createRenderer();
     m_pageUrl = m_scheme->SetPage(html);
-    m_page->load(m_pageUrl);
+    m_loadPending = true;
+    m_page->LoadOwnPage(m_pageUrl);
+}
+
+void THTMLViewer::StartRenderer()
+{
+    if (m_page) return;
+    createRenderer();
+    // A little text, in Latin and Cyrillic letters, so that the fonts are loaded too.
+    m_page->LoadOwnPage(m_scheme->SetPage("<html><body><p>Aa &#1040;&#1072; 0</p></body></html>"));
+}
+
+void THTMLViewer::StartRendererAfterPaintOf(QWidget* widget) { widget->installEventFilter(this); }
+
+bool THTMLViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint) {
+        watched->removeEventFilter(this);
+        // After the paint has been flushed to the screen.
+        QTimer::singleShot(0, this, &THTMLViewer::StartRenderer);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QWebEngineView* THTMLViewer::View() const { return m_view; }
@@ -99,9 +162,16 @@ void THTMLViewer::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-void THTMLViewer::reportLoad(bool ok)
+// Once per page given: a refused navigation ends as a failed load of its own,
+// which is not the page's.
+void THTMLViewer::reportLoad(const QWebEngineLoadingInfo& loading)
 {
-    if (m_page->requestedUrl() == m_pageUrl) emit PageLoaded(ok);
+    if (!m_loadPending || loading.url() != m_pageUrl) return;
+    if (loading.status() != QWebEngineLoadingInfo::LoadSucceededStatus
+        && loading.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+        return;
+    m_loadPending = false;
+    emit PageLoaded(loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
 }  // namespace platform

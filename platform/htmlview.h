@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class QWebChannel;
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -14,12 +15,21 @@ class QWebEngineView;
 namespace platform {
 
 class FormSubmitBridge;
+class LabPage;
 class LabSchemeHandler;
 
 // The HTML view of the lab shell: shows pages that the program builds,
 // resolves their references against the current directory, scrolls with the
 // keyboard and reports form submissions. Pages never run scripts of their
-// own, and no request of a page leaves the machine.
+// own, no request of a page leaves the machine, and a page is never replaced
+// by a navigation of its own (a link, a refresh, the history): only the next
+// page given to the view replaces it; links to anchors of the page still
+// scroll it.
+//
+// The page renderer starts with the first page, or earlier through
+// StartRenderer(). The view makes the window that it is in draw ready for
+// web pages (see ReserveWebViewDrawing), so it must be made before that
+// window's native window is.
 class THTMLViewer : public QWidget {
     Q_OBJECT
 public:
@@ -37,7 +47,15 @@ public:
     // references resolve against the current directory at request time.
     void LoadFromString(const QByteArray& html);
 
-    QWebEngineView* View() const;  // for tests and focus
+    // Starts the page renderer with an empty page, so that the first page
+    // given later shows as fast as any other. Does nothing once started.
+    void StartRenderer();
+    // Starts the page renderer once the given widget has first been painted,
+    // so that the start does not hold back what the window shows first.
+    void StartRendererAfterPaintOf(QWidget* widget);
+
+    // The page view, once the renderer has started (for tests and focus).
+    QWebEngineView* View() const;
 
 signals:
     // Raised after the click has been handled (queued), with the form's action
@@ -48,19 +66,23 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void createRenderer();
     void setUpPage();
-    void reportLoad(bool ok);
+    void reportLoad(const QWebEngineLoadingInfo& loading);
 
-    QWebEngineProfile* m_profile;
-    LabSchemeHandler* m_scheme;
+    QWebEngineProfile* m_profile = nullptr;
+    LabSchemeHandler* m_scheme = nullptr;
     FormSubmitBridge* m_bridge;
     QWebChannel* m_channel;
-    QWebEnginePage* m_page;
-    QWebEngineView* m_view;
+    LabPage* m_page = nullptr;
+    QWebEngineView* m_view = nullptr;
     TBorderStyle m_borderStyle = htNone;
+    QColor m_background;
     QUrl m_pageUrl;
+    bool m_loadPending = false;
 };
 
 }  // namespace platform

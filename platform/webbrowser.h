@@ -13,8 +13,10 @@ namespace platform {
 // The control keeps its place in the window whatever it shows; its own
 // visibility (SetVisible/Visible) shows or hides the page inside it, apart
 // from the widget's visibility in the window. The engine starts with the
-// first navigation. Pages are files only: every request that is not for a
-// local file is blocked, so nothing leaves the machine.
+// first navigation. Pages are the files of one folder (SetPageFolder) and
+// its subfolders: no page, frame, script, picture or link reaches any other
+// file, nor anything that is not a local file or data held by the page, so
+// nothing leaves the machine either. Scripts run.
 class TWebBrowser : public QWidget {
     Q_OBJECT
 
@@ -22,10 +24,15 @@ public:
     explicit TWebBrowser(QWidget* parent = nullptr);
     ~TWebBrowser() override;
 
+    // The folder that pages are shown from and may load files of; before it
+    // is set, none.
+    void SetPageFolder(const QString& folder);
+    QString PageFolder() const { return m_folder; }
+
     // Shows the local file at an absolute path. Does not wait for the load;
     // a missing file shows the engine's own error page. Raises
-    // platform::Exception for an empty path or one that is not an absolute
-    // local path, and then navigates nowhere.
+    // platform::Exception for an empty path, one that is not an absolute
+    // local path, or one outside the page folder, and then navigates nowhere.
     void Navigate(const QString& path);
 
     void SetVisible(bool visible);
@@ -43,9 +50,15 @@ private:
     void createView();
 
     bool m_visible = true;
+    QString m_folder;
     QUrl m_url;
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
 };
+
+// Whether the local file lies inside the folder or one of its subfolders,
+// by its name and, when it exists, by where its links lead: "..", links and
+// the folder itself all count as outside.
+bool InsideFolder(const QString& folder, const QString& path);
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "webengine.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QOpenGLWidget>
 #include <QWebEngineUrlScheme>
 #include <unistd.h>
 
@@ -19,6 +21,17 @@ void PrepareWebEngine()
     QWebEngineUrlScheme::registerScheme(scheme);
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+void ReserveWebViewDrawing(QWidget* widget)
+{
+    // Windows of these platforms are never on a screen: nothing to reserve,
+    // and they have no OpenGL widgets to say it with.
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QStringLiteral("offscreen") || platform == QStringLiteral("minimal")) return;
+    auto* standIn = new QOpenGLWidget(widget);
+    standIn->setObjectName(QStringLiteral("webViewDrawingStandIn"));
+    standIn->hide();
 }
 
 SchemeInterceptor::SchemeInterceptor(QStringList allowedSchemes, QObject* parent)

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>
 
+class QWidget;
+
 namespace platform {
 
 // Prepares Qt WebEngine before the application object is made: registers
@@ -10,6 +12,16 @@ namespace platform {
 // runs Chromium without its sandbox when the program runs as root (where the
 // sandbox cannot start).
 void PrepareWebEngine();
+
+// Makes the window that the widget belongs to (now or once it is shown)
+// draw itself ready for web views from its first show on. Qt chooses how a
+// window draws once, when it makes the native window, and a web view's page
+// widget (drawn into a texture) only appears with its first page; found then
+// in a window that draws plainly, it makes Qt destroy and re-create the
+// native window, which flashes, and loses the maximized state under a
+// window manager. A hidden OpenGL widget, never shown and so never
+// initialised, tells Qt from the start.
+void ReserveWebViewDrawing(QWidget* widget);
 
 // The scheme through which the HTML view serves lab pages and files.
 constexpr const char* LabScheme = "lab";

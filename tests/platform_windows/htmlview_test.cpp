@@ -117,18 +117,20 @@ TEST_F(HtmlViewTest, ReferencesResolveInTheCurrentFolderWhateverTheirCaseAndSepa
 
     ASSERT_TRUE(load("<html><head><link rel=stylesheet href=\"Quest.CSS\"></head><body>"
                      "<img id=a src=\"IMG\\Pic.PNG\"><img id=b src=\"img/pic.png\"><img id=c src=\"../pic.png\">"
-                     "<a id=l href=\"Other.HTM\">next</a></body></html>"));
+                     "<iframe id=l src=\"Other.HTM\"></iframe><iframe id=t src=\"THIRD.htm\"></iframe>"
+                     "</body></html>"));
     EXPECT_EQ(evaluate("document.getElementById('a').naturalWidth").toInt(), 4);
     EXPECT_EQ(evaluate("document.getElementById('b').naturalWidth").toInt(), 4);
     EXPECT_EQ(evaluate("document.getElementById('c').naturalWidth").toInt(), 0);
     EXPECT_EQ(evaluate("getComputedStyle(document.body).color").toString(), "rgb(1, 2, 3)");
 
-    // A link followed in the view is a lab file served like the page: Windows-1251
+    // A page in a frame is a lab file served like the page: Windows-1251
     // unless it declares its own character set.
-    evaluate("document.getElementById('l').click()");
-    EXPECT_TRUE(waitUntil([this] { return evaluate("document.title").toString() == QStringLiteral("Вторая"); }));
-    evaluate("location.href = 'THIRD.htm'");
-    EXPECT_TRUE(waitUntil([this] { return evaluate("document.title").toString() == QStringLiteral("Третья"); }));
+    const auto frameTitle = [this](const char* id) {
+        return evaluate(QStringLiteral("document.getElementById('%1').contentDocument.title").arg(id)).toString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return frameTitle("l") == QStringLiteral("Вторая"); }));
+    EXPECT_TRUE(waitUntil([&] { return frameTitle("t") == QStringLiteral("Третья"); }));
 }
 
 TEST_F(HtmlViewTest, NoRequestLeavesTheMachine)
