@@ -25,7 +25,7 @@ for program in build/bench/*_bench; do
 done
 
 # CSV: "name",iterations,real_time,cpu_time,time_unit,...; name is step/size/what.
-awk -F, '
+LC_ALL=C awk -F, '
   { gsub(/"/, "", $1); n = split($1, part, "/"); if (n < 3) next
     key = part[1] "/" part[2]; what = part[3]
     if (!(key in seen)) { seen[key] = 1; order[++rows] = key }
