@@ -422,6 +422,24 @@ void TMainForm::CreateHTMLView()
             });
     static_cast<QVBoxLayout*>(tsHTML->layout())->insertWidget(1, FHTMLView, 1);
     FHTMLView->StartRendererAfterPaintOf(panBox);  // the menu comes first, the renderer right after
+    connect(FHTMLView, &platform::THTMLViewer::RendererStarted, this, &TMainForm::WarmUpHTMLPage);
+}
+
+// The HTML page's first showing costs far more than any later one: the view
+// sets up its drawing then. Once the renderer runs, the page is shown and
+// hidden again while the window draws nothing, so that the first chapter
+// opens about as fast as a later one. No page handler runs for it.
+void TMainForm::WarmUpHTMLPage()
+{
+    if (Pages->currentWidget() != tsMenu) return;
+    QWidget* focus = focusWidget();
+    m_warmingUp = true;
+    Pages->setUpdatesEnabled(false);
+    Pages->setCurrentWidget(tsHTML);
+    Pages->setCurrentWidget(tsMenu);
+    Pages->setUpdatesEnabled(true);
+    m_warmingUp = false;
+    if (focus) focus->setFocus();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -569,7 +587,7 @@ void TMainForm::SizeLabBackground() { panLabBackground->resize(width(), height()
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Show && !event->spontaneous()) {
+    if (event->type() == QEvent::Show && !event->spontaneous() && !m_warmingUp) {
         if (watched == tsMenu) platform::Guarded([this] { tsMenuShow(); });
         else if (watched == tsHTML) platform::Guarded([this] { tsHTMLShow(); });
         else if (watched == tsLab) platform::Guarded([this] { tsLabShow(); });

@@ -163,6 +163,7 @@ private:
     void CreateHTMLPage();
     void CreateLabPage();
     void CreateHTMLView();
+    void WarmUpHTMLPage();
     // The full name of the lab description named by a ".lbw" argument; its
     // folder becomes the current directory.
     QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
@@ -186,6 +187,7 @@ private:
     void SizeLabBackground();
 
     bool m_startedUp = false;
+    bool m_warmingUp = false;  // the HTML page is being shown unseen, its handler held back
     QVector<TVariantButton*> m_variantButtons;
 };
 

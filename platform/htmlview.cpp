@@ -137,7 +137,8 @@ void THTMLViewer::StartRenderer()
     if (m_page) return;
     createRenderer();
     // A little text, in Latin and Cyrillic letters, so that the fonts are loaded too.
-    m_page->LoadOwnPage(m_scheme->SetPage("<html><body><p>Aa &#1040;&#1072; 0</p></body></html>"));
+    m_startUrl = m_scheme->SetPage("<html><body><p>Aa &#1040;&#1072; 0</p></body></html>");
+    m_page->LoadOwnPage(m_startUrl);
 }
 
 void THTMLViewer::StartRendererAfterPaintOf(QWidget* widget) { widget->installEventFilter(this); }
@@ -166,6 +167,12 @@ void THTMLViewer::paintEvent(QPaintEvent*)
 // which is not the page's.
 void THTMLViewer::reportLoad(const QWebEngineLoadingInfo& loading)
 {
+    if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    if (!m_startUrl.isEmpty() && loading.url() == m_startUrl) {
+        m_startUrl.clear();
+        emit RendererStarted();
+        return;
+    }
     if (!m_loadPending || loading.url() != m_pageUrl) return;
     if (loading.status() != QWebEngineLoadingInfo::LoadSucceededStatus
         && loading.status() != QWebEngineLoadingInfo::LoadFailedStatus)

@@ -63,6 +63,8 @@ signals:
     void FormSubmit(const QString& action, const QString& target, const QString& encType, const QString& method,
                     const QStringList& results);
     void PageLoaded(bool ok);  // the page shown by the last LoadFromString finished loading
+    // The renderer started by StartRenderer() has shown its empty page.
+    void RendererStarted();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -82,6 +84,7 @@ private:
     TBorderStyle m_borderStyle = htNone;
     QColor m_background;
     QUrl m_pageUrl;
+    QUrl m_startUrl;  // the empty page of StartRenderer(), until it has loaded
     bool m_loadPending = false;
 };
 

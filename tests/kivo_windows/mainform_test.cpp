@@ -339,6 +339,24 @@ TEST_F(MainFormTest, MarkersFollowThePrerequisitesOnEveryShowOfTheMenu)
     EXPECT_EQ(MenuButtons[1]->Glyph().toImage(), GlyphImage("BUBBLE_RED"));
 }
 
+// Once the menu is painted the page renderer starts, and the HTML page is
+// shown unseen once: the menu stays, no page handler runs, the focus stays.
+TEST_F(MainFormTest, RendererWarmUpLeavesTheMenuAsItWas)
+{
+    bool started = false;
+    ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm") + InfoChapter("B", 2, "1", "b.htm"));
+    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] { started = true; });
+    MenuButtons[0]->setFocus();
+    LabWork->Chapters.Items(0)->Passed = true;  // the menu's handler would light B's marker
+
+    ASSERT_TRUE(WaitFor([&] { return started; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsMenu);
+    EXPECT_EQ(MenuButtons[1]->Glyph().toImage(), GlyphImage("BUBBLE_GRY"));
+    EXPECT_EQ(m_form->focusWidget(), MenuButtons[0]);
+    EXPECT_NE(m_form->FHTMLView->View(), nullptr);
+}
+
 TEST_F(MainFormTest, LockedChapterExplainsItselfAndStaysOnTheMenu)
 {
     ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm") + InfoChapter("B", 2, "1", "b.htm"));
