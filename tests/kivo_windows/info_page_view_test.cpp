@@ -6,6 +6,7 @@
 #include "htmlview.h"
 #include "inifile.h"
 #include "testfiles.h"
+#include "viewscript.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -46,17 +47,7 @@ protected:
         return WaitFor([this] { return !loaded.isEmpty(); }) && loaded.first();
     }
 
-    QString evaluate(const QString& script)
-    {
-        QString result;
-        bool done = false;
-        viewer.View()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value.toString();
-            done = true;
-        });
-        WaitFor([&] { return done; });
-        return result;
-    }
+    QString evaluate(const QString& script) { return testing_support::RunInView(viewer.View(), script).toString(); }
 
     TempDir lab;
     CurrentDir here{lab.path()};

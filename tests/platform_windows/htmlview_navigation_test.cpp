@@ -4,6 +4,7 @@
 
 #include "htmlview.h"
 #include "testfiles.h"
+#include "viewscript.h"
 
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -42,17 +43,7 @@ protected:
         return true;
     }
 
-    QVariant evaluate(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        viewer.View()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        WaitFor([&] { return done; });
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return testing_support::RunInView(viewer.View(), script); }
 
     // The marked document, or what replaced it.
     QString shown()

@@ -1,6 +1,7 @@
 #include "htmlview.h"
 #include "htmlview_scheme.h"
 #include "testfiles.h"
+#include "viewscript.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -61,17 +62,7 @@ protected:
 
     // Runs a script in the view's own world, where scripts run although the
     // page's own do not.
-    QVariant evaluate(const QString& script)
-    {
-        QVariant result;
-        bool done = false;
-        viewer.View()->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        waitUntil([&] { return done; });
-        return result;
-    }
+    QVariant evaluate(const QString& script) { return testing_support::RunInView(viewer.View(), script); }
 
     int scrollTop() { return evaluate("window.scrollY").toInt(); }
 
