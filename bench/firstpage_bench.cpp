@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "htmlview.h"
 #include "testfiles.h"
+#include "viewscript.h"
 #include "uMenuForm.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
-#include <QWebEngineScript>
 #include <QWebEngineView>
 #include <string>
 
@@ -51,19 +50,6 @@ void WriteLab(const testing_support::TempDir& dir, int kilobytes)
     dir.writeAnsi(QStringLiteral("lab/second.htm"), PageText(kilobytes));
 }
 
-// Runs a script in the view's own world and waits for its answer.
-QVariant Evaluate(QWebEngineView* view, const QString& script)
-{
-    QVariant result;
-    bool done = false;
-    view->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld, [&](const QVariant& value) {
-        result = value;
-        done = true;
-    });
-    testing_support::WaitFor([&] { return done; });
-    return result;
-}
-
 // Clicks a chapter button and waits until its page has loaded and the view
 // has drawn two frames of it; the seconds that took.
 double OpenChapter(TMainForm& form, int chapter)
@@ -77,9 +63,10 @@ double OpenChapter(TMainForm& form, int chapter)
     testing_support::WaitFor([&] { return loaded; }, 60000);
     QObject::disconnect(connection);
     QWebEngineView* view = form.FHTMLView->View();
-    Evaluate(view, QStringLiteral("window.benchPainted = false; requestAnimationFrame(function () {"
-                                  " requestAnimationFrame(function () { window.benchPainted = true; }); });"));
-    testing_support::WaitFor([&] { return Evaluate(view, QStringLiteral("window.benchPainted")).toBool(); }, 60000);
+    using testing_support::RunInView;
+    RunInView(view, QStringLiteral("window.benchPainted = false; requestAnimationFrame(function () {"
+                                   " requestAnimationFrame(function () { window.benchPainted = true; }); });"));
+    testing_support::WaitFor([&] { return RunInView(view, QStringLiteral("window.benchPainted")).toBool(); }, 60000);
     return clock.nsecsElapsed() / 1e9;
 }
 

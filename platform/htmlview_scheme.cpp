@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
 #include <utility>
@@ -31,12 +30,12 @@ LabSchemeHandler::LabSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler
 QUrl LabSchemeHandler::SetPage(const QByteArray& html)
 {
     m_page = html;
-    m_pageUrl = QUrl();
-    m_pageUrl.setScheme(QString::fromLatin1(LabScheme));
-    m_pageUrl.setHost(LabHost);
-    m_pageUrl.setPath(PagePath);
-    m_pageUrl.setQuery(QString::number(++m_pageNumber));
-    return m_pageUrl;
+    QUrl url;
+    url.setScheme(QString::fromLatin1(LabScheme));
+    url.setHost(LabHost);
+    url.setPath(PagePath);
+    url.setQuery(QString::number(++m_pageNumber));
+    return url;
 }
 
 void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -51,7 +50,7 @@ void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 // The bytes go with the job, which frees them when the view has read them.
 void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
 {
-    if (job->requestUrl().query() != m_pageUrl.query() || !m_page)
+    if (job->requestUrl().query() != QString::number(m_pageNumber) || !m_page)
         return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     auto* buffer = new QBuffer(job);
     buffer->setData(*std::exchange(m_page, std::nullopt));
@@ -75,8 +74,7 @@ QString LabRequestFile(const QString& folder, const QString& requestPath)
     const QString relative = requestPath.startsWith(u'/') ? requestPath.mid(1) : requestPath;
     if (relative.isEmpty()) return QString();
     const LabFileName found = LabFolder(folder).Find(relative);
-    if (found.status != LabFileStatus::Inside || !QFileInfo(found.path).isFile()) return QString();
-    return found.path;
+    return found.isFile ? found.path : QString();
 }
 
 QByteArray LabContentType(const QString& fileName, QByteArrayView head)

@@ -28,8 +28,7 @@ private:
     static void serveFile(QWebEngineUrlRequestJob* job, const QString& requestPath);
 
     std::optional<QByteArray> m_page;  // until the view has asked for it
-    QUrl m_pageUrl;
-    quint64 m_pageNumber = 0;
+    quint64 m_pageNumber = 0;          // the query of the page's URL
 };
 
 // The file inside the folder that a request path names, by the lab-file rule
