@@ -3,9 +3,10 @@
 // iteration runs a fresh process of this program (the "child" below) that
 // builds one main window, shows its menu, gives the page renderer's warm-up
 // its chance, then opens a chapter (the first page of the run), goes back to
-// the menu and opens a second chapter of the same size (a later page). The
-// child writes its three times to a file; the parent reports them as the
-// iteration times.
+// the menu and opens a second chapter of the same size (a later page). Both
+// clicks come after the same pause on the menu: a machine that has idled for
+// a while answers more slowly, whichever page comes next. The child writes
+// its three times to a file; the parent reports them as the iteration times.
 
 #include "bench_support.h"
 #include "htmlview.h"
@@ -25,7 +26,7 @@ namespace {
 
 const char* const ChildSizeVariable = "FIRSTPAGE_CHILD_KB";
 const char* const ChildResultVariable = "FIRSTPAGE_CHILD_RESULT";
-constexpr int WarmUpChance = 3000;  // ms between the painted menu and the first click
+constexpr int MenuPause = 3000;  // ms on the menu before each click: the warm-up's chance, a student's reading
 
 struct RunTimes {
     double menu = 0, firstPage = 0, laterPage = 0;  // seconds
@@ -97,10 +98,10 @@ RunTimes MeasureOneRun(int kilobytes)
     times.menu = clock.nsecsElapsed() / 1e9;
     form.panBox->removeEventFilter(&watch);
 
-    testing_support::WaitFor([] { return false; }, WarmUpChance);
+    testing_support::WaitFor([] { return false; }, MenuPause);
     times.firstPage = OpenChapter(form, 0);
     form.ShowPage(form.tsMenu);
-    testing_support::WaitFor([] { return false; }, 500);
+    testing_support::WaitFor([] { return false; }, MenuPause);
     times.laterPage = OpenChapter(form, 1);
     return times;
 }
@@ -151,7 +152,7 @@ void ReportFreshRuns(benchmark::State& state, int kilobytes, double RunTimes::*f
 // measures real time); the names follow the same "<step>/<size>/<what>" rule.
 void RegisterFresh(const std::string& name, int kilobytes, double RunTimes::*figure)
 {
-    const int iterations = qEnvironmentVariableIsSet("BENCH_SMOKE") ? 1 : 5;
+    const int iterations = qEnvironmentVariableIsSet("BENCH_SMOKE") ? 1 : 7;
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
         ReportFreshRuns(state, kilobytes, figure);
     })->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);

@@ -42,6 +42,7 @@ const QColor ProductWord(128, 0, 255);
 
 constexpr int DesignClientWidth = 793;
 constexpr int DesignClientHeight = 601;
+constexpr int WarmUpLimit = 1000;  // ms: the longest that the HTML page's warm-up may take
 
 // Keeps a child at its design distances from the parent's edges named by its
 // anchors as the parent is resized; with no anchor the child keeps its size
@@ -426,20 +427,29 @@ void TMainForm::CreateHTMLView()
 }
 
 // The HTML page's first showing costs far more than any later one: the view
-// sets up its drawing then. Once the renderer runs, the page is shown and
-// hidden again while the window draws nothing, so that the first chapter
-// opens about as fast as a later one. No page handler runs for it.
+// sets up its drawing then, over its first frames. Once the renderer runs,
+// the page is shown beside the menu, outside the window, where nothing of it
+// can be seen or clicked, until the view has drawn; the menu stays as it was.
+// The first chapter then opens about as fast as a later one. No page handler
+// runs for this showing.
 void TMainForm::WarmUpHTMLPage()
 {
     if (Pages->currentWidget() != tsMenu) return;
-    QWidget* focus = focusWidget();
+    tsHTML->setGeometry(tsMenu->geometry().translated(Pages->width(), 0));
     m_warmingUp = true;
-    Pages->setUpdatesEnabled(false);
-    Pages->setCurrentWidget(tsHTML);
-    Pages->setCurrentWidget(tsMenu);
-    Pages->setUpdatesEnabled(true);
+    tsHTML->show();
     m_warmingUp = false;
-    if (focus) focus->setFocus();
+    FHTMLView->WhenPageDrawn(this, [this] { EndHTMLWarmUp(); }, WarmUpLimit);
+}
+
+// The page goes into its place before it is hidden, with nothing drawn in
+// between: the view settles at its place now rather than with the first
+// chapter.
+void TMainForm::EndHTMLWarmUp()
+{
+    if (Pages->currentWidget() == tsHTML || tsHTML->isHidden()) return;
+    tsHTML->setGeometry(tsMenu->geometry());
+    tsHTML->hide();
 }
 
 // ---------------------------------------------------------------- start-up
@@ -596,7 +606,11 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TMainForm::ShowPage(QWidget* page) { Pages->setCurrentWidget(page); }
+void TMainForm::ShowPage(QWidget* page)
+{
+    EndHTMLWarmUp();
+    Pages->setCurrentWidget(page);
+}
 
 // ---------------------------------------------------------------- exit
 

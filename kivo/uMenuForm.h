@@ -164,6 +164,7 @@ private:
     void CreateLabPage();
     void CreateHTMLView();
     void WarmUpHTMLPage();
+    void EndHTMLWarmUp();
     // The full name of the lab description named by a ".lbw" argument; its
     // folder becomes the current directory.
     QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
@@ -187,7 +188,7 @@ private:
     void SizeLabBackground();
 
     bool m_startedUp = false;
-    bool m_warmingUp = false;  // the HTML page is being shown unseen, its handler held back
+    bool m_warmingUp = false;  // the HTML page is being shown for its warm-up, its handler held back
     QVector<TVariantButton*> m_variantButtons;
 };
 

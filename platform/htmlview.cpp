@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebChannel>
@@ -16,6 +18,7 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <utility>
 
 namespace platform {
 
@@ -61,6 +64,32 @@ QWebEngineScript formCaptureScript()
     script.setSourceCode(FormSubmitBridge::CaptureScript());
     return script;
 }
+
+// Waits for frames of the view's drawing and then calls back, once. The
+// first frame after a showing may be drawn before the renderer's frame has
+// arrived, so two are waited for.
+class DrawnPageWait : public QObject {
+public:
+    DrawnPageWait(QObject* context, std::function<void()> done) : QObject(context), m_done(std::move(done)) {}
+
+    void FrameRendered()
+    {
+        if (++m_frames == FramesToPage) Finish();
+    }
+
+    void Finish()
+    {
+        if (!m_done) return;
+        const std::function<void()> done = std::exchange(m_done, nullptr);
+        deleteLater();
+        done();
+    }
+
+private:
+    static constexpr int FramesToPage = 2;
+    std::function<void()> m_done;
+    int m_frames = 0;
+};
 
 }  // namespace
 
@@ -151,6 +180,18 @@ bool THTMLViewer::eventFilter(QObject* watched, QEvent* event)
         QTimer::singleShot(0, this, &THTMLViewer::StartRenderer);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void THTMLViewer::WhenPageDrawn(QObject* context, std::function<void()> done, int limitMs)
+{
+    auto* wait = new DrawnPageWait(context, std::move(done));
+    // The view draws through a Qt Quick widget of its own, made with its first page.
+    const QQuickWidget* drawing = m_view ? m_view->findChild<QQuickWidget*>() : nullptr;
+    if (!drawing) limitMs = 0;
+    else
+        connect(drawing->quickWindow(), &QQuickWindow::afterRendering, wait, &DrawnPageWait::FrameRendered,
+                Qt::QueuedConnection);
+    QTimer::singleShot(limitMs, wait, &DrawnPageWait::Finish);
 }
 
 QWebEngineView* THTMLViewer::View() const { return m_view; }

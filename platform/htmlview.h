@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <functional>
 
 class QWebChannel;
 class QWebEngineLoadingInfo;
@@ -53,6 +54,11 @@ public:
     // Starts the page renderer once the given widget has first been painted,
     // so that the start does not hold back what the window shows first.
     void StartRendererAfterPaintOf(QWidget* widget);
+
+    // Calls done once the view, shown, has drawn the page that it holds, or
+    // after limitMs at the latest; at once when there is no page yet. Nothing
+    // is called once context is gone.
+    void WhenPageDrawn(QObject* context, std::function<void()> done, int limitMs);
 
     // The page view, once the renderer has started (for tests and focus).
     QWebEngineView* View() const;

@@ -340,21 +340,54 @@ TEST_F(MainFormTest, MarkersFollowThePrerequisitesOnEveryShowOfTheMenu)
 }
 
 // Once the menu is painted the page renderer starts, and the HTML page is
-// shown unseen once: the menu stays, no page handler runs, the focus stays.
+// shown outside the window until the view has drawn: the menu stays, no page
+// handler runs, the focus stays, and the page goes back into place.
 TEST_F(MainFormTest, RendererWarmUpLeavesTheMenuAsItWas)
 {
     bool started = false;
+    bool shownOutside = false;
     ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm") + InfoChapter("B", 2, "1", "b.htm"));
-    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] { started = true; });
+    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] {
+        started = true;
+        shownOutside = m_form->tsHTML->isVisible()
+                       && !m_form->Pages->rect().intersects(m_form->tsHTML->geometry());
+    });
     MenuButtons[0]->setFocus();
     LabWork->Chapters.Items(0)->Passed = true;  // the menu's handler would light B's marker
 
     ASSERT_TRUE(WaitFor([&] { return started; }));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(shownOutside);
+    ASSERT_TRUE(WaitFor([&] { return m_form->tsHTML->isHidden(); }));
     EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsMenu);
+    EXPECT_TRUE(m_form->tsMenu->isVisible());
+    EXPECT_EQ(m_form->tsHTML->geometry(), m_form->tsMenu->geometry());
     EXPECT_EQ(MenuButtons[1]->Glyph().toImage(), GlyphImage("BUBBLE_GRY"));
     EXPECT_EQ(m_form->focusWidget(), MenuButtons[0]);
-    EXPECT_NE(m_form->FHTMLView->View(), nullptr);
+}
+
+// A chapter opened before the view has drawn its warm-up shows its page in
+// place, and the warm-up's end leaves it so. With no focus before the click,
+// only the page's show handler gives the view the focus.
+TEST_F(MainFormTest, ChapterOpenedDuringTheWarmUpShowsItsPageInPlace)
+{
+    ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm"));
+    m_start.writeAnsi("lab/a.htm", "<html><body><p>Лазерный диод</p></body></html>");
+    bool loaded = false;
+    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::PageLoaded, [&](bool ok) { loaded = ok; });
+    bool started = false;
+    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] {
+        started = true;
+        if (QWidget* focus = m_form->focusWidget()) focus->clearFocus();
+        MenuButtons[0]->click();
+    });
+
+    ASSERT_TRUE(WaitFor([&] { return started && loaded; }));
+    WaitFor([] { return false; }, 1500);  // past the longest warm-up
+    EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsHTML);
+    EXPECT_TRUE(m_form->tsHTML->isVisible());
+    EXPECT_EQ(m_form->tsHTML->geometry(), m_form->Pages->rect());
+    QWidget* focus = m_form->focusWidget();
+    EXPECT_TRUE(focus == m_form->FHTMLView || m_form->FHTMLView->isAncestorOf(focus));
 }
 
 TEST_F(MainFormTest, LockedChapterExplainsItselfAndStaysOnTheMenu)
