@@ -427,28 +427,26 @@ void TMainForm::CreateHTMLView()
 }
 
 // The HTML page's first showing costs far more than any later one: the view
-// sets up its drawing then, over its first frames. Once the renderer runs,
-// the page is shown beside the menu, outside the window, where nothing of it
-// can be seen or clicked, until the view has drawn; the menu stays as it was.
-// The first chapter then opens about as fast as a later one. No page handler
-// runs for this showing.
+// and the window's compositor set up their drawing for it then. Once the
+// renderer runs, the page is shown in its place beneath the menu (the stack
+// keeps its current page on top), which covers it and takes every click,
+// until the view has drawn; the window then draws once with the page still
+// covered, and the page is hidden again. The first chapter then opens about
+// as fast as a later one. No page handler runs for this showing.
 void TMainForm::WarmUpHTMLPage()
 {
     if (Pages->currentWidget() != tsMenu) return;
-    tsHTML->setGeometry(tsMenu->geometry().translated(Pages->width(), 0));
+    tsHTML->setGeometry(tsMenu->geometry());
     m_warmingUp = true;
     tsHTML->show();
     m_warmingUp = false;
     FHTMLView->WhenPageDrawn(this, [this] { EndHTMLWarmUp(); }, WarmUpLimit);
 }
 
-// The page goes into its place before it is hidden, with nothing drawn in
-// between: the view settles at its place now rather than with the first
-// chapter.
 void TMainForm::EndHTMLWarmUp()
 {
     if (Pages->currentWidget() == tsHTML || tsHTML->isHidden()) return;
-    tsHTML->setGeometry(tsMenu->geometry());
+    tsMenu->repaint();
     tsHTML->hide();
 }
 

@@ -340,27 +340,27 @@ TEST_F(MainFormTest, MarkersFollowThePrerequisitesOnEveryShowOfTheMenu)
 }
 
 // Once the menu is painted the page renderer starts, and the HTML page is
-// shown outside the window until the view has drawn: the menu stays, no page
-// handler runs, the focus stays, and the page goes back into place.
+// shown beneath the menu until the view has drawn: the menu stays on top and
+// takes the clicks, no page handler runs, the focus stays.
 TEST_F(MainFormTest, RendererWarmUpLeavesTheMenuAsItWas)
 {
     bool started = false;
-    bool shownOutside = false;
+    bool shownBeneath = false;
     ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm") + InfoChapter("B", 2, "1", "b.htm"));
     QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] {
         started = true;
-        shownOutside = m_form->tsHTML->isVisible()
-                       && !m_form->Pages->rect().intersects(m_form->tsHTML->geometry());
+        const QPoint viewCentre = m_form->FHTMLView->mapTo(m_form->Pages, m_form->FHTMLView->rect().center());
+        QWidget* clicked = m_form->Pages->childAt(viewCentre);
+        shownBeneath = m_form->FHTMLView->isVisible() && m_form->tsMenu->isAncestorOf(clicked);
     });
     MenuButtons[0]->setFocus();
     LabWork->Chapters.Items(0)->Passed = true;  // the menu's handler would light B's marker
 
     ASSERT_TRUE(WaitFor([&] { return started; }));
-    EXPECT_TRUE(shownOutside);
+    EXPECT_TRUE(shownBeneath);
     ASSERT_TRUE(WaitFor([&] { return m_form->tsHTML->isHidden(); }));
     EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsMenu);
     EXPECT_TRUE(m_form->tsMenu->isVisible());
-    EXPECT_EQ(m_form->tsHTML->geometry(), m_form->tsMenu->geometry());
     EXPECT_EQ(MenuButtons[1]->Glyph().toImage(), GlyphImage("BUBBLE_GRY"));
     EXPECT_EQ(m_form->focusWidget(), MenuButtons[0]);
 }
