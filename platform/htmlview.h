@@ -56,8 +56,8 @@ public:
     void StartRendererAfterPaintOf(QWidget* widget);
 
     // Calls done once the view, shown, has drawn the page that it holds, or
-    // after limitMs at the latest; at once when there is no page yet. Nothing
-    // is called once context is gone.
+    // after limitMs at the latest; soon, from the event loop, when the view
+    // has no page yet. Nothing is called once context is gone.
     void WhenPageDrawn(QObject* context, std::function<void()> done, int limitMs);
 
     // The page view, once the renderer has started (for tests and focus).
