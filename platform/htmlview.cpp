@@ -157,7 +157,6 @@ void THTMLViewer::LoadFromString(const QByteArray& html)
 {
     if (!m_page) createRenderer();
     m_pageUrl = m_scheme->SetPage(html);
-    m_loadPending = true;
     m_page->LoadOwnPage(m_pageUrl);
 }
 
@@ -214,11 +213,11 @@ void THTMLViewer::reportLoad(const QWebEngineLoadingInfo& loading)
         emit RendererStarted();
         return;
     }
-    if (!m_loadPending || loading.url() != m_pageUrl) return;
+    if (m_pageUrl.isEmpty() || loading.url() != m_pageUrl) return;
     if (loading.status() != QWebEngineLoadingInfo::LoadSucceededStatus
         && loading.status() != QWebEngineLoadingInfo::LoadFailedStatus)
         return;
-    m_loadPending = false;
+    m_pageUrl.clear();
     emit PageLoaded(loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 

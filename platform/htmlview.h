@@ -89,9 +89,8 @@ private:
     QWebEngineView* m_view = nullptr;
     TBorderStyle m_borderStyle = htNone;
     QColor m_background;
-    QUrl m_pageUrl;
+    QUrl m_pageUrl;   // the page given last, until its load has ended
     QUrl m_startUrl;  // the empty page of StartRenderer(), until it has loaded
-    bool m_loadPending = false;
 };
 
 }  // namespace platform

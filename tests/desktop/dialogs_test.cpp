@@ -47,6 +47,9 @@ std::optional<QString> Property(WId window, const char* name)
     return line.mid(equals + 1).trimmed();
 }
 
+// Runs the step inside the modal loop that opening the dialog starts.
+void During(QObject* dialog, std::function<void()> step) { QTimer::singleShot(0, dialog, std::move(step)); }
+
 // The frame of the shown window on the screen, as the X server has it once
 // the window manager has mapped it: the client area's place and size, grown
 // by the frame extents that the window manager wrote on the window.
@@ -76,12 +79,6 @@ protected:
         owner.resize(400, 300);
         owner.show();
         ASSERT_TRUE(WaitFor([&] { return owner.isVisible() && owner.frameGeometry().size() != owner.size(); }));
-    }
-
-    // Runs the step inside the modal loop that opening starts.
-    static void During(QObject* dialog, std::function<void()> step)
-    {
-        QTimer::singleShot(0, dialog, std::move(step));
     }
 
     QWidget owner;
@@ -166,38 +163,34 @@ void ExpectCentred(const QRect& frame)
     EXPECT_LE(std::abs(frame.center().y() - middle.y()), 1) << frame.x() << "," << frame.y();
 }
 
-TEST_F(DesktopDialogs, AboutBoxIsCentredFromItsFirstShowing)
+// Shows a dialog twice through show, which returns once close is clicked,
+// moving it away in between; its frame is centred on the screen each time.
+void ExpectCentredOnEveryShowing(QWidget& dialog, QAbstractButton* close, const std::function<void()>& show)
 {
-    TAboutDlg box(&owner);
-    for (int showing = 0; showing < 2; ++showing) {
-        SCOPED_TRACE(showing);
-        QRect frame;
-        During(&box, [&] {
-            frame = FrameOnScreen(box);
-            box.BitBtn1->click();
-        });
-        box.ShowAbout();
-        ASSERT_GT(frame.height(), box.height());
-        ExpectCentred(frame);
-        box.move(100, 100);
-    }
-}
-
-TEST_F(DesktopDialogs, ResultsDialogIsCentredFromItsFirstShowing)
-{
-    TResultsDlg dialog(&owner);
     for (int showing = 0; showing < 2; ++showing) {
         SCOPED_TRACE(showing);
         QRect frame;
         During(&dialog, [&] {
             frame = FrameOnScreen(dialog);
-            dialog.bbClose->click();
+            close->click();
         });
-        dialog.ShowResults(1, 2);
+        show();
         ASSERT_GT(frame.height(), dialog.height());
         ExpectCentred(frame);
         dialog.move(100, 100);
     }
+}
+
+TEST_F(DesktopDialogs, AboutBoxIsCentredFromItsFirstShowing)
+{
+    TAboutDlg box(&owner);
+    ExpectCentredOnEveryShowing(box, box.BitBtn1, [&] { box.ShowAbout(); });
+}
+
+TEST_F(DesktopDialogs, ResultsDialogIsCentredFromItsFirstShowing)
+{
+    TResultsDlg dialog(&owner);
+    ExpectCentredOnEveryShowing(dialog, dialog.bbClose, [&] { dialog.ShowResults(1, 2); });
 }
 
 }  // namespace
