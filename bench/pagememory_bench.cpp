@@ -2,9 +2,7 @@
 // resident size while the page of one big file is built (an information
 // document, a range question file; up to the largest file that a page is
 // built from), and while an information page is built and shown in the HTML
-// view (at smaller sizes: the view's renderer, a process of its own, takes
-// minutes to lay out a page of the largest size). Floor: the file's size;
-// the aim is at most twice it.
+// view. Floor: the file's size; the aim is at most twice it.
 //
 // The figures are mebibytes, reported as the iteration's manual time (one
 // "millisecond" for each mebibyte) with the label "MiB", which
@@ -147,16 +145,13 @@ double fileSizeFloor(int mebibytes) { return mebibytes; }
 
 const bool registered = [] {
     static_assert(MaxPageFileSize % MiB == 0);
-    for (const int mebibytes : bench::Sizes({8, int(MaxPageFileSize / MiB)})) {
+    for (const int mebibytes : bench::Sizes({1, int(MaxPageFileSize / MiB)})) {
         registerMebibytes("pagememory_info", mebibytes, "ours",
                           [](int n) { return measure(n, QStringLiteral("Info"), false); });
         registerMebibytes("pagememory_info", mebibytes, "file_size", fileSizeFloor);
         registerMebibytes("pagememory_range", mebibytes, "ours",
                           [](int n) { return measure(n, QStringLiteral("Quiz"), false); });
         registerMebibytes("pagememory_range", mebibytes, "file_size", fileSizeFloor);
-    }
-    // The view lays a page out in minutes at the largest size.
-    for (const int mebibytes : bench::Sizes({1, 8})) {
         registerMebibytes("pagememory_view", mebibytes, "ours",
                           [](int n) { return measure(n, QStringLiteral("Info"), true); });
         registerMebibytes("pagememory_view", mebibytes, "file_size", fileSizeFloor);
