@@ -319,6 +319,11 @@ QString LabFileDisplayName(const QString& value) { return QStringLiteral(".\\") 
 
 std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize, int* error)
 {
+    // A NUL would end the name early for the system, at another file.
+    if (path.contains(QChar(0))) {
+        if (error) *error = ENOENT;
+        return nullptr;
+    }
     // O_NONBLOCK lets a FIFO open at once, without waiting for a writer; a
     // regular file reads the same with it.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

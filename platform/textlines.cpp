@@ -46,9 +46,10 @@ bool FileLines::Next(QByteArrayView& line)
             ++m_count;
             return true;
         }
-        searchFrom = std::max<qsizetype>(end, m_at) - m_at;  // where to go on once the rest is moved down
+        // The search goes on where it stopped, once the unread rest has moved down.
+        const qsizetype searched = end - m_at;
         if (!readMore()) m_atEnd = true;
-        searchFrom += m_at;
+        searchFrom = m_at + searched;
     }
 }
 

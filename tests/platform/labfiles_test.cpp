@@ -215,6 +215,7 @@ TEST_F(LabFilesTest, OnlyRegularFilesWithinTheSizeOpenAndNoneWaits)
         {QStringLiteral("/dev/null"), ENODEV, ""},
         {QStringLiteral("missing.htm"), ENOENT, ""},
         {QStringLiteral(""), ENOENT, ""},
+        {QStringLiteral("small.htm") + QChar(0) + QStringLiteral("x"), ENOENT, ""},
         {LabFilePath(QStringLiteral("..\\outside.htm")), ENOTDIR, ""},  // what a refused name opens
     };
     for (const auto& c : cases) {
