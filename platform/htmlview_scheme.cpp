@@ -63,8 +63,8 @@ void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
 // read as the view asks for it, never whole into memory.
 void LabSchemeHandler::serveFile(QWebEngineUrlRequestJob* job, const QString& requestPath)
 {
-    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);
-    std::unique_ptr<QFile> file = fileName.isEmpty() ? nullptr : OpenRegularFile(fileName);
+    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);  // empty: opens nothing
+    std::unique_ptr<QFile> file = OpenRegularFile(fileName);
     if (!file) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QByteArray contentType = LabContentType(fileName, file->peek(DeclarationSpan));
     file->setParent(job);
