@@ -16,6 +16,7 @@
 #include "uClasses.h"
 
 #include <QFile>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -133,7 +134,12 @@ void registerMebibytes(const std::string& step, int mebibytes, const std::string
     const std::string name = step + "/" + std::to_string(mebibytes) + "/" + what;
     benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
         for (auto _ : state) {
-            const double value = figure(mebibytes);
+            double value = -1;
+            try {
+                value = figure(mebibytes);
+            } catch (const std::exception& error) {
+                return state.SkipWithError(error.what());
+            }
             if (value < 0) return state.SkipWithError("the peak cannot be reset, or the page did not load");
             state.SetIterationTime(value / 1000);
         }
