@@ -9,11 +9,11 @@
 #include "uLocalization.h"
 
 #include <QFile>
-#include <algorithm>
-#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
+#include <memory>
 
 const QString DefaultText = QStringLiteral("* Error reading chapter *");
 
@@ -28,12 +28,28 @@ constexpr char CrLf[] = "\r\n";
     throw platform::EFOpenError(QStringLiteral("Cannot open file ") + shownName);
 }
 
-// Opens a file that the lab names for reading (a folder, a device or a pipe
-// is no such file); shownName is the name that the error message gives.
-void openLabFile(QFile& file, bool isFile, const QString& shownName)
+// Opens a document or question file that the lab names for reading: a
+// regular file of at most MaxPageFileSize bytes (a folder, a device, a pipe
+// and a bigger file cannot be opened); shownName is the name that the error
+// message gives.
+std::unique_ptr<QFile> openPageFile(const QString& path, const QString& shownName)
 {
-    if (!isFile || !file.open(QIODevice::ReadOnly)) raiseOpenError(shownName);
+    std::unique_ptr<QFile> file = platform::OpenRegularFile(path, MaxPageFileSize);
+    if (!file) raiseOpenError(shownName);
+    return file;
 }
+
+// Makes room at the page's end for extra bytes more: at once for one big
+// file, at least doubling for many small ones.
+void reserveRoom(QByteArray& page, qsizetype extra)
+{
+    const qsizetype needed = page.size() + extra;
+    if (needed > page.capacity()) page.reserve(std::max(needed, 2 * page.capacity()));
+}
+
+// What the page text of a file's bytes may take beyond them: line breaks
+// that become CR LF.
+qsizetype pageRoomFor(qint64 fileSize) { return qsizetype(fileSize + fileSize / 8 + 512); }
 
 // Answer lines and variant value names compare without regard to letter case
 // under the user's locale.
@@ -57,7 +73,7 @@ QByteArray infoPage(QFile& document)
     constexpr QByteArrayView BodyEnd = "</body>";
     QByteArray piece(PieceSize, Qt::Uninitialized);
     QByteArray page;
-    page.reserve(document.size() + document.size() / 8 + 512);
+    page.reserve(pageRoomFor(document.size()));
     platform::CrLfWriter writer(page);
 
     QByteArray form;
@@ -138,9 +154,8 @@ TInfoChapter::TInfoChapter(const QString& section, platform::TIniFile* ini)
 void TInfoChapter::GetHTML(QByteArray& html)
 {
     html.clear();
-    QFile document(platform::LabFilePath(Document));
-    openLabFile(document, QFileInfo(document).isFile(), platform::LabFileDisplayName(Document));
-    html = infoPage(document);
+    const auto document = openPageFile(platform::LabFilePath(Document), platform::LabFileDisplayName(Document));
+    html = infoPage(*document);
 }
 
 qint32 TInfoChapter::Check(const QStringList&) { return 0; }
@@ -168,7 +183,7 @@ QuestionFile chooseQuestionFile(const platform::LabFolder& folder, quint8 chapte
     const QString rangeName = questionFileName(QStringLiteral("c%3.3d.q%3.3d.range.q"), chapterId, question);
     const platform::LabFileName range = folder.Find(rangeName);
     if (range.status == platform::LabFileStatus::Refused) raiseOpenError(rangeName);
-    if (range.isFile) return {range, rangeName, true};
+    if (range.status == platform::LabFileStatus::Inside && !range.isFolder) return {range, rangeName, true};
 
     const QString mask = questionFileName(QStringLiteral("c%3.3d.q%3.3d.v*.q"), chapterId, question);
     const QStringList variants = folder.Matching(mask);
@@ -180,7 +195,7 @@ QuestionFile chooseQuestionFile(const platform::LabFolder& folder, quint8 chapte
 // Appends lines to the page, each followed by CR LF, up to the next separator
 // line, which is read past; asking past the last line is the list index
 // error with the number of lines.
-void appendUpToSeparator(platform::TextLines& lines, const QByteArray& separator, QByteArray* page)
+void appendUpToSeparator(platform::FileLines& lines, const QByteArray& separator, QByteArray* page)
 {
     for (QByteArrayView line;;) {
         if (!lines.Next(line)) raiseListIndex(lines.Count());
@@ -194,10 +209,9 @@ void appendUpToSeparator(platform::TextLines& lines, const QByteArray& separator
 // lines that nothing reads) is passed over.
 void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source, const QByteArray& separator)
 {
-    QFile file(source.file.path);
-    openLabFile(file, source.file.isFile, source.shownName);
-    const QByteArray bytes = file.readAll();
-    platform::TextLines lines(bytes);
+    const auto file = openPageFile(source.file.path, source.shownName);
+    reserveRoom(page, pageRoomFor(file->size()));
+    platform::FileLines lines(*file);
     if (source.isRangeFile) appendUpToSeparator(lines, separator, nullptr);
     appendUpToSeparator(lines, separator, &page);
     page.append("<hr>");

@@ -14,6 +14,12 @@
 // The universal default of the readers for missing text keys.
 extern const QString DefaultText;  // "* Error reading chapter *"
 
+// The largest document or question file that a page is built from; a bigger
+// one cannot be opened. Lab pages are kilobytes to a few megabytes; a page is
+// held whole in memory while the view shows it, and the view takes many
+// seconds to lay out a page of this size.
+constexpr qint64 MaxPageFileSize = 16 * 1024 * 1024;
+
 // The section names of an INI file in file order, without the first one that
 // equals the header's name regardless of case (later ones stay).
 QStringList SectionsWithoutHeader(const platform::TIniFile& ini, const QString& header);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMimeDatabase>
 #include <QWebEngineUrlRequestJob>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -58,14 +59,16 @@ void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
     job->reply(LabContentType(QStringLiteral("page.htm"), buffer->data()), buffer);
 }
 
-// The file is read as the view asks for it, never whole into memory.
+// Only a regular file is served (a FIFO would hold the view at its opening),
+// read as the view asks for it, never whole into memory.
 void LabSchemeHandler::serveFile(QWebEngineUrlRequestJob* job, const QString& requestPath)
 {
-    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);
-    if (fileName.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    auto* file = new QFile(fileName, job);
-    if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-    job->reply(LabContentType(fileName, file->peek(DeclarationSpan)), file);
+    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);  // empty: opens nothing
+    std::unique_ptr<QFile> file = OpenRegularFile(fileName);
+    if (!file) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    const QByteArray contentType = LabContentType(fileName, file->peek(DeclarationSpan));
+    file->setParent(job);
+    job->reply(contentType, file.release());
 }
 
 QString LabRequestFile(const QString& folder, const QString& requestPath)

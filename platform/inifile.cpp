@@ -2,10 +2,13 @@
 
 #include "codepage.h"
 #include "conversions.h"
+#include "errors.h"
+#include "labfiles.h"
 #include "textlines.h"
 
 #include <QFile>
 #include <QRegularExpression>
+#include <cerrno>
 
 namespace platform {
 
@@ -56,6 +59,17 @@ QStringList fittingNames(const QList<QByteArray>& names)
     return out;
 }
 
+// The bytes of the file; empty for a missing file and for a folder (the
+// profile API finds no file there either).
+QByteArray readIniFile(const QString& fileName)
+{
+    int error = 0;
+    const std::unique_ptr<QFile> file = OpenRegularFile(fileName, TIniFile::MaxFileSize, &error);
+    if (file) return file->readAll();
+    if (error == ENOENT || error == ENOTDIR || error == EISDIR) return QByteArray();
+    throw EFOpenError(QStringLiteral("Cannot open file ") + fileName);
+}
+
 }  // namespace
 
 struct TIniFile::Content {
@@ -75,19 +89,19 @@ TIniFile::~TIniFile() = default;
 const TIniFile::Content& TIniFile::content() const
 {
     if (m_content) return *m_content;
-    m_content = std::make_unique<Content>();
-    QFile file(m_fileName);
-    if (!file.open(QIODevice::ReadOnly)) return *m_content;
+    const QByteArray bytes = readIniFile(m_fileName);
+    auto content = std::make_unique<Content>();
 
     Section* current = nullptr;
-    for (const QByteArray& rawLine : SplitLines(file.readAll())) {
-        const QByteArray line = trimmed(rawLine);
+    TextLines lines(bytes);
+    for (QByteArrayView rawLine; lines.Next(rawLine);) {
+        const QByteArray line = trimmed(rawLine.toByteArray());
         if (line.startsWith('[')) {
             const qsizetype close = line.indexOf(']');
             Section section;
             section.name = trimmed(line.mid(1, close < 0 ? -1 : close - 1));
-            m_content->sections.append(section);
-            current = &m_content->sections.last();
+            content->sections.append(section);
+            current = &content->sections.last();
             continue;
         }
         const qsizetype eq = line.indexOf('=');
@@ -99,9 +113,9 @@ const TIniFile::Content& TIniFile::content() const
         current->entries.append(entry);
     }
     // The first section of a name is the one whose keys are read.
-    m_content->index.clear();
-    for (int i = int(m_content->sections.size()) - 1; i >= 0; --i)
-        m_content->index.insert(fold(m_content->sections[i].name), i);
+    for (int i = int(content->sections.size()) - 1; i >= 0; --i)
+        content->index.insert(fold(content->sections[i].name), i);
+    m_content = std::move(content);
     return *m_content;
 }
 

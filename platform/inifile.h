@@ -18,7 +18,10 @@ namespace platform {
 //   as the caller's default;
 // - the lists of section and key names pass through 16 384-byte buffers (each
 //   name counts with a terminating byte); names beyond them are not seen.
-// The file is read once, at the first look-up; a missing file reads as empty.
+// The file is read once, at the first look-up. A missing file, and a folder,
+// read as empty; a file that cannot be read (a FIFO, a device, a socket, one
+// above MaxFileSize, one that may not be read) raises EFOpenError at every
+// look-up.
 class TIniFile {
 public:
     explicit TIniFile(QString fileName);
@@ -45,6 +48,8 @@ public:
     QStringList ReadSection(const QString& section) const;
 
     static constexpr int MaxValueLength = 2047;
+    // Lab descriptions and schema files are a few kilobytes.
+    static constexpr qint64 MaxFileSize = 16 * 1024 * 1024;
     static constexpr int NameListBufferSize = 16384;
 
 private:

@@ -4,10 +4,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -134,6 +138,18 @@ void listEntries(const QString& folder, QStringList& names, std::vector<unsigned
     closedir(directory);
 }
 
+// Why an opened file is none that OpenRegularFile gives (its error); 0 for a
+// regular file within the size.
+int unfitness(int fd, qint64 maxSize)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return errno;
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!S_ISREG(info.st_mode)) return ENODEV;
+    if (info.st_size > maxSize) return EFBIG;
+    return 0;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- LabFolder
@@ -222,11 +238,11 @@ std::optional<LabFolder::Candidate> LabFolder::entryOf(const QString& folder, co
 // A plain file or folder that the listing shows needs no further look.
 LabFileName LabFolder::classify(const Candidate& candidate) const
 {
-    if (candidate.type == DT_REG) return {LabFileStatus::Inside, candidate.path, true};
-    if (candidate.type == DT_DIR) return {LabFileStatus::Inside, candidate.path, false};
+    if (candidate.type == DT_REG) return {LabFileStatus::Inside, candidate.path, true, false};
+    if (candidate.type == DT_DIR) return {LabFileStatus::Inside, candidate.path, false, true};
     const QFileInfo entry = candidate.info.value_or(QFileInfo(candidate.path));
-    if (leadsOutside(entry)) return {LabFileStatus::Refused, {}, false};
-    return {LabFileStatus::Inside, candidate.path, entry.isFile()};
+    if (leadsOutside(entry)) return {LabFileStatus::Refused, {}, false, false};
+    return {LabFileStatus::Inside, candidate.path, entry.isFile(), entry.isDir()};
 }
 
 LabFileName LabFolder::Find(const QString& value) const
@@ -236,7 +252,7 @@ LabFileName LabFolder::Find(const QString& value) const
     const QStringList components = name.split(u'/', Qt::SkipEmptyParts);
     if (components.contains(QStringLiteral(".."))) return {LabFileStatus::Refused, {}};
 
-    LabFileName found{LabFileStatus::Inside, m_path, false};
+    LabFileName found{LabFileStatus::Inside, m_path, false, true};
     bool atTop = true;
     for (const QString& component : components) {
         if (component == u".") continue;
@@ -300,6 +316,25 @@ QString LabFilePath(const QString& value)
 }
 
 QString LabFileDisplayName(const QString& value) { return QStringLiteral(".\\") + value; }
+
+std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize, int* error)
+{
+    // A NUL would end the name early for the system, at another file.
+    if (path.contains(QChar(0))) {
+        if (error) *error = ENOENT;
+        return nullptr;
+    }
+    // O_NONBLOCK lets a FIFO open at once, without waiting for a writer; a
+    // regular file reads the same with it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int failure = fd < 0 ? errno : unfitness(fd, maxSize);
+    auto file = std::make_unique<QFile>(path);
+    if (failure == 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) failure = EIO;
+    if (failure == 0) return file;
+    if (fd >= 0) ::close(fd);
+    if (error) *error = failure;
+    return nullptr;
+}
 
 QString ResolveInFolder(const QString& folder, const QString& relativePath)
 {

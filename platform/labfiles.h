@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -27,8 +29,9 @@ enum class LabFileStatus {
 
 struct LabFileName {
     LabFileStatus status = LabFileStatus::Missing;
-    QString path;         // the entry to open; empty unless Inside
-    bool isFile = false;  // Inside, and a file (not a folder, a device or a pipe)
+    QString path;           // the entry to open; empty unless Inside
+    bool isFile = false;    // Inside, and a file (not a folder, a device or a pipe)
+    bool isFolder = false;  // Inside, and a folder
 };
 
 // The entries of a lab folder, listed once on the first need, so that a page
@@ -75,6 +78,20 @@ QString LabFilePath(const QString& value);
 
 // The name of a lab file as the messages show it: ".\" followed by the value.
 QString LabFileDisplayName(const QString& value);
+
+// No bound on the size of a file that OpenRegularFile opens.
+constexpr qint64 AnyFileSize = std::numeric_limits<qint64>::max();
+
+// Opens a file for reading when it is a regular file of at most maxSize
+// bytes; anything else (a folder, a FIFO, a device, a socket, a bigger file)
+// cannot be opened. The opening never waits (a FIFO without a writer would
+// hold it for good), and the kind and size are those of the opened file
+// itself, so the entry cannot be swapped between the look and the reading.
+// None when the file cannot be opened; error then tells why: the errno of
+// the failed open (ENOENT, ENOTDIR, EACCES...), EISDIR for a folder, ENODEV
+// for a FIFO, a device or another entry that is no regular file, EFBIG for a
+// file above maxSize.
+std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize = AnyFileSize, int* error = nullptr);
 
 // The same look-up of a name that the user gives (the command line), in a
 // given folder: "\" separates folders and letter case may differ, but ".."

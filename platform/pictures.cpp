@@ -2,10 +2,12 @@
 
 #include "conversions.h"
 #include "errors.h"
+#include "labfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <memory>
 
 namespace platform {
 
@@ -29,11 +31,10 @@ QPixmap LoadPicture(const QString& fileName)
     if (format.isEmpty())
         throw EInvalidGraphic(Format(QStringLiteral("Unknown picture file extension (.%s)"), {extension}));
 
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EFOpenError(Format(QStringLiteral("Cannot open file %s"), {fileName}));
+    const std::unique_ptr<QFile> file = OpenRegularFile(fileName);
+    if (!file) throw EFOpenError(Format(QStringLiteral("Cannot open file %s"), {fileName}));
 
-    QImageReader reader(&file, format);
+    QImageReader reader(file.get(), format);
     reader.setAutoDetectImageFormat(false);  // the extension alone decides
     const QImage image = reader.read();
     if (image.isNull()) throw EInvalidGraphic(QStringLiteral("Bitmap image is not valid"));

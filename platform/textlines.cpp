@@ -1,6 +1,8 @@
 #include "textlines.h"
 
+#include <QIODevice>
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -29,12 +31,41 @@ bool TextLines::Next(QByteArrayView& line)
     return true;
 }
 
-QList<QByteArray> SplitLines(const QByteArray& text)
+bool FileLines::Next(QByteArrayView& line)
 {
-    QList<QByteArray> lines;
-    TextLines reader(text);
-    for (QByteArrayView line; reader.Next(line);) lines.append(line.toByteArray());
-    return lines;
+    for (qsizetype searchFrom = m_at;;) {
+        const QByteArrayView held(m_buffer.constData(), m_end);
+        const qsizetype end = nextBreak(held, searchFrom);
+        // A CR that ends the buffer may be the first half of a CR LF.
+        const bool complete = end + 1 < m_end || (end < m_end && held[end] == '\n') || m_atEnd;
+        if (complete) {
+            if (m_at >= m_end) return false;
+            line = held.sliced(m_at, end - m_at);
+            m_at = std::min(end + 1, m_end);
+            if (end + 1 < m_end && held[end] == '\r' && held[end + 1] == '\n') ++m_at;
+            ++m_count;
+            return true;
+        }
+        // The search goes on where it stopped, once the unread rest has moved down.
+        const qsizetype searched = end - m_at;
+        if (!readMore()) m_atEnd = true;
+        searchFrom = m_at + searched;
+    }
+}
+
+bool FileLines::readMore()
+{
+    const qsizetype unread = m_end - m_at;
+    if (m_at > 0) {
+        std::memmove(m_buffer.data(), m_buffer.constData() + m_at, size_t(unread));
+        m_at = 0;
+        m_end = unread;
+    }
+    if (m_buffer.size() - m_end < PieceSize) m_buffer.resize(std::max(m_end + PieceSize, 2 * m_buffer.size()));
+    const qint64 read = m_file.read(m_buffer.data() + m_end, PieceSize);
+    if (read <= 0) return false;
+    m_end += read;
+    return true;
 }
 
 void CrLfWriter::Append(QByteArrayView piece)

@@ -2,7 +2,8 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QList>
+
+class QIODevice;
 
 namespace platform {
 
@@ -24,8 +25,28 @@ private:
     qsizetype m_count = 0;
 };
 
-// Every line of the text.
-QList<QByteArray> SplitLines(const QByteArray& text);
+// Reads the lines of a file piece by piece, so that a big file is never held
+// whole: only the piece at hand, or a line longer than a piece.
+class FileLines {
+public:
+    explicit FileLines(QIODevice& file) : m_file(file) {}
+    // The next line, without its break, valid until the next call; false
+    // after the last line (or when reading fails).
+    bool Next(QByteArrayView& line);
+    qsizetype Count() const { return m_count; }
+
+private:
+    // Reads the next piece after what is still unread; false at the end.
+    bool readMore();
+
+    static constexpr qsizetype PieceSize = 1 << 20;
+    QIODevice& m_file;
+    QByteArray m_buffer;
+    qsizetype m_at = 0;   // the first unread byte in the buffer
+    qsizetype m_end = 0;  // the end of what the buffer holds
+    bool m_atEnd = false;
+    qsizetype m_count = 0;
+};
 
 // Appends a text, given in pieces, to a byte string with every line break
 // written as CR LF; a CR LF split between two pieces stays one break.

@@ -24,12 +24,14 @@ for program in build/bench/*_bench; do
   grep -v '^name,' <<<"$output" >>"$results" || true
 done
 
-# CSV: "name",iterations,real_time,cpu_time,time_unit,...; name is step/size/what.
+# CSV: "name",iterations,real_time,cpu_time,time_unit,bytes_per_second,items_per_second,label,...;
+# name is step/size/what.
 LC_ALL=C awk -F, '
   { gsub(/"/, "", $1); n = split($1, part, "/"); if (n < 3) next
     key = part[1] "/" part[2]; what = part[3]
     if (!(key in seen)) { seen[key] = 1; order[++rows] = key }
-    time[key, what] = $3; unit[key] = $5
+    gsub(/"/, "", $8)  # a label, when there is one, is the unit of a figure other than a time
+    time[key, what] = $3; unit[key] = ($8 != "" ? $8 : $5)
     if (what != "ours") floors[key] = floors[key] " " what }
   END {
     printf "%-32s %12s  %-28s %12s %8s\n", "step/size", "ours", "floor", "floor time", "ratio"

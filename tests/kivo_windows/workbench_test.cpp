@@ -557,6 +557,43 @@ TEST_F(WorkbenchTest, PictureOutsideTheLabFolderCannotBeOpened)
     EXPECT_TRUE(DeviceControls.isEmpty());
 }
 
+// A picture name that stands for a FIFO, a socket or a folder names a file
+// that cannot be opened: the build, or the variant click, ends at once with
+// the error box and never waits on the FIFO.
+TEST_F(WorkbenchTest, PictureThatIsNoRegularFileCannotBeOpened)
+{
+    m_start.makeFifo(QStringLiteral("lab/pipe.png"));
+    m_start.makeSocket(QStringLiteral("lab/socket.png"));
+    m_start.writeBytes(QStringLiteral("lab/folder.png/inner.png"), "x");
+    const char* const pictures[] = {"pipe.png", "socket.png", "folder.png"};
+    QString chapters;
+    for (int i = 0; i < 3; ++i) {
+        const QString schema = QStringLiteral("s%1.ini").arg(i);
+        Schema(schema, SchemaHeader(pictures[i], "") + BenchDevices());
+        chapters += ExperimentSection(QStringLiteral("E%1").arg(i), i + 1, schema);
+    }
+    Schema(QStringLiteral("v.ini"), SchemaHeader("p.png", "__V1") + QStringLiteral("[__V1]\nTitle=В1\nImageFile=p.png\n") +
+                                        QStringLiteral("[__V2]\nTitle=В2\nImageFile=pipe.png\n") + BenchDevices());
+    Start(Lab(chapters + ExperimentSection(QStringLiteral("V"), 4, QStringLiteral("v.ini"))));
+    for (int i = 0; i < 3; ++i) {
+        m_boxes.clear();
+        Open(i);
+        const QList<platform::BoxRequest> errors = BoxesOf(platform::BoxKind::ErrorBox);
+        ASSERT_EQ(errors.size(), 1) << pictures[i];
+        EXPECT_EQ(errors[0].text, QStringLiteral("Cannot open file ./%1.").arg(pictures[i]));
+        EXPECT_TRUE(DeviceControls.isEmpty()) << pictures[i];
+    }
+
+    m_boxes.clear();
+    Open(3);
+    ASSERT_EQ(Buttons().size(), 2);
+    Buttons()[1]->click();
+    const QList<platform::BoxRequest> errors = BoxesOf(platform::BoxKind::ErrorBox);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].text, QStringLiteral("Cannot open file ./pipe.png."));
+    EXPECT_EQ(DeviceControls.size(), 6);  // the controls of the build stay
+}
+
 // ---------------------------------------------------------------- hovering
 
 struct HintCase {

@@ -1,6 +1,8 @@
+#include "errors.h"
 #include "inifile.h"
 #include "testfiles.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using platform::TIniFile;
@@ -150,6 +152,34 @@ TEST_F(IniFileTest, MissingFileReadsAsEmpty)
     const TIniFile ini(dir.file(QStringLiteral("nothing.ini")));
     EXPECT_TRUE(ini.ReadSections().isEmpty());
     EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+}
+
+TEST_F(IniFileTest, FolderReadsAsEmptyAndWhatCannotBeReadRaisesAtEveryLookUp)
+{
+    const QByteArray head = "[S]\r\nk=1\r\n";
+    dir.writeOfSize(QStringLiteral("at-limit.ini"), TIniFile::MaxFileSize, head);
+    dir.writeOfSize(QStringLiteral("above-limit.ini"), TIniFile::MaxFileSize + 1, head);
+    dir.makeFifo(QStringLiteral("pipe.ini"));
+    dir.makeSocket(QStringLiteral("socket.ini"));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.ini"));
+
+    EXPECT_EQ(TIniFile(dir.file(QStringLiteral("at-limit.ini"))).ReadInteger(QStringLiteral("S"), QStringLiteral("k"), 0), 1);
+    const TIniFile folder(dir.file(QStringLiteral("folder.ini")));
+    EXPECT_TRUE(folder.ReadSections().isEmpty());
+    EXPECT_EQ(folder.ReadString(QStringLiteral("S"), QStringLiteral("k"), QStringLiteral("d")), QStringLiteral("d"));
+
+    for (const QString& path : {dir.file(QStringLiteral("above-limit.ini")), dir.file(QStringLiteral("pipe.ini")),
+                                dir.file(QStringLiteral("socket.ini")), QStringLiteral("/dev/null")}) {
+        const TIniFile ini(path);
+        for (int lookUp = 0; lookUp < 2; ++lookUp) {
+            try {
+                ini.ReadString(QStringLiteral("S"), QStringLiteral("k"), QString());
+                ADD_FAILURE() << "read " << path.toStdString();
+            } catch (const platform::EFOpenError& e) {
+                EXPECT_EQ(e.message(), QStringLiteral("Cannot open file ") + path);
+            }
+        }
+    }
 }
 
 TEST_F(IniFileTest, FirstOfTwoEqualSectionsAndKeysCounts)

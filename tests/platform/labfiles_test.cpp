@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -154,17 +155,81 @@ TEST_F(HostileNamesTest, ListedEntriesThatLeadOutsideCannotBeOpened)
         const char* name;
         LabFileStatus status;
         bool isFile;
+        bool isFolder;
     } cases[] = {
-        {"doc.htm", LabFileStatus::Inside, true},      {"in.htm", LabFileStatus::Inside, true},
-        {"pics", LabFileStatus::Inside, false},        {"inpics", LabFileStatus::Inside, false},
-        {"out.htm", LabFileStatus::Refused, false},    {"outfolder", LabFileStatus::Refused, false},
-        {"dangling.htm", LabFileStatus::Refused, false},
+        {"doc.htm", LabFileStatus::Inside, true, false},      {"in.htm", LabFileStatus::Inside, true, false},
+        {"pics", LabFileStatus::Inside, false, true},         {"inpics", LabFileStatus::Inside, false, true},
+        {"out.htm", LabFileStatus::Refused, false, false},    {"outfolder", LabFileStatus::Refused, false, false},
+        {"dangling.htm", LabFileStatus::Refused, false, false},
     };
     for (const auto& c : cases) {
         const LabFileName listed = folder.Listed(QString::fromUtf8(c.name));
         EXPECT_EQ(listed.status, c.status) << c.name;
         EXPECT_EQ(listed.isFile, c.isFile) << c.name;
+        EXPECT_EQ(listed.isFolder, c.isFolder) << c.name;
     }
+}
+
+TEST_F(LabFilesTest, EntriesThatAreNoRegularFileAreFoundButNeverFiles)
+{
+    dir.makeFifo(QStringLiteral("pipe.htm"));
+    dir.makeSocket(QStringLiteral("socket.htm"));
+    const struct {
+        const char* value;
+        bool isFile;
+        bool isFolder;
+    } cases[] = {
+        {"schema.ini", true, false}, {"PIPE.htm", false, false}, {"socket.htm", false, false},
+        {"pics", false, true},       {"", false, true},
+    };
+    const LabFolder folder;
+    for (const auto& c : cases) {
+        const LabFileName found = folder.Find(QString::fromUtf8(c.value));
+        EXPECT_EQ(found.status, LabFileStatus::Inside) << c.value;
+        EXPECT_EQ(found.isFile, c.isFile) << c.value;
+        EXPECT_EQ(found.isFolder, c.isFolder) << c.value;
+    }
+}
+
+TEST_F(LabFilesTest, OnlyRegularFilesWithinTheSizeOpenAndNoneWaits)
+{
+    constexpr qint64 Limit = 1000;
+    dir.writeBytes(QStringLiteral("small.htm"), "small");
+    dir.writeOfSize(QStringLiteral("at-limit.htm"), Limit, "at");
+    dir.writeOfSize(QStringLiteral("above-limit.htm"), Limit + 1, "above");
+    dir.makeFifo(QStringLiteral("pipe.htm"));
+    dir.makeSocket(QStringLiteral("socket.htm"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("pipe.htm")), dir.file(QStringLiteral("pipe-link.htm"))));
+    const struct {
+        QString path;
+        int error;  // 0: opens
+        QByteArray start;
+    } cases[] = {
+        {QStringLiteral("small.htm"), 0, "small"},
+        {QStringLiteral("at-limit.htm"), 0, "at"},
+        {QStringLiteral("above-limit.htm"), EFBIG, ""},
+        {QStringLiteral("pipe.htm"), ENODEV, ""},
+        {QStringLiteral("pipe-link.htm"), ENODEV, ""},
+        {QStringLiteral("socket.htm"), ENXIO, ""},
+        {QStringLiteral("pics"), EISDIR, ""},
+        {QStringLiteral("/dev/null"), ENODEV, ""},
+        {QStringLiteral("missing.htm"), ENOENT, ""},
+        {QStringLiteral(""), ENOENT, ""},
+        {QStringLiteral("small.htm") + QChar(0) + QStringLiteral("x"), ENOENT, ""},
+        {LabFilePath(QStringLiteral("..\\outside.htm")), ENOTDIR, ""},  // what a refused name opens
+    };
+    for (const auto& c : cases) {
+        int error = 0;
+        const std::unique_ptr<QFile> file = OpenRegularFile(c.path, Limit, &error);
+        EXPECT_EQ(file != nullptr, c.error == 0) << c.path.toStdString();
+        if (file) {
+            EXPECT_TRUE(file->isOpen() && file->isReadable()) << c.path.toStdString();
+            EXPECT_TRUE(file->readAll().startsWith(c.start)) << c.path.toStdString();
+        } else {
+            EXPECT_EQ(error, c.error) << c.path.toStdString();
+        }
+    }
+    EXPECT_NE(OpenRegularFile(QStringLiteral("above-limit.htm")), nullptr);  // no bound unless one is given
 }
 
 TEST_F(LabFilesTest, ListingGivesTheSameEntriesInTheSameOrderAsTheDirectorySearch)

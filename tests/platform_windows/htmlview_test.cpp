@@ -124,6 +124,24 @@ TEST_F(HtmlViewTest, ReferencesResolveInTheCurrentFolderWhateverTheirCaseAndSepa
     EXPECT_TRUE(waitUntil([&] { return frameTitle("t") == QStringLiteral("Третья"); }));
 }
 
+TEST_F(HtmlViewTest, ReferencesToWhatIsNoRegularFileFailAtOnce)
+{
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(lab.file("good.png")));
+    lab.makeFifo("pipe.png");
+    lab.makeSocket("socket.png");
+    ASSERT_TRUE(QDir(lab.path()).mkdir("folder.png"));
+    lab.makeFifo("pipe.css");
+
+    ASSERT_TRUE(load("<html><head><link rel=stylesheet href=\"pipe.css\"></head><body>"
+                     "<img id=p src=\"pipe.png\"><img id=s src=\"socket.png\"><img id=f src=\"folder.png\">"
+                     "<img id=g src=\"good.png\"></body></html>"));
+    EXPECT_EQ(evaluate("document.getElementById('g').naturalWidth").toInt(), 4);
+    for (const char* id : {"p", "s", "f"})
+        EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt(), 0) << id;
+}
+
 TEST_F(HtmlViewTest, NoRequestLeavesTheMachine)
 {
     QTcpServer server;

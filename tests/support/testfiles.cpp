@@ -7,7 +7,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <stdexcept>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -30,6 +36,35 @@ void TempDir::writeBytes(const QString& name, const QByteArray& bytes) const
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void TempDir::writeOfSize(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail) const
+{
+    const QString path = file(name);
+    QFile out(path);
+    const bool written = out.open(QIODevice::WriteOnly) && out.write(head) == head.size() && out.resize(size - tail.size()) &&
+                         out.seek(size - tail.size()) && out.write(tail) == tail.size();
+    if (!written || out.size() != size) throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+void TempDir::makeFifo(const QString& name) const
+{
+    const QString path = file(name);
+    if (::mkfifo(QFile::encodeName(path).constData(), 0644) != 0)
+        throw std::runtime_error("cannot make the FIFO " + path.toStdString());
+}
+
+void TempDir::makeSocket(const QString& name) const
+{
+    const QByteArray path = QFile::encodeName(file(name));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(path.size()) >= sizeof address.sun_path) throw std::runtime_error("socket path too long");
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!bound) throw std::runtime_error("cannot make the socket " + path.toStdString());
 }
 
 RuntimeFolder::RuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR"))

@@ -27,6 +27,13 @@ public:
     void writeBytes(const QString& name, const QByteArray& bytes) const;
     // Writes text as Windows-1251 with CR LF line ends.
     void writeAnsi(const QString& name, const QString& text) const { writeBytes(name, Ansi(text)); }
+    // Writes a file of the given size: the head, zero bytes (a hole that takes
+    // no disk space) and the tail.
+    void writeOfSize(const QString& name, qint64 size, const QByteArray& head, const QByteArray& tail = {}) const;
+    // Entries that are no regular file: a FIFO, and a Unix socket left bound
+    // on disk with nobody listening.
+    void makeFifo(const QString& name) const;
+    void makeSocket(const QString& name) const;
 
 private:
     QTemporaryDir m_dir;
