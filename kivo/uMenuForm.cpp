@@ -9,6 +9,7 @@
 #include "labfiles.h"
 #include "random.h"
 #include "tempfolder.h"
+#include "toplevel.h"
 #include "pictures.h"
 #include "uAboutBox.h"
 #include "uDeviceDlg.h"
@@ -249,6 +250,11 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 {
     MainForm = this;
     resize(DesignClientWidth, DesignClientHeight);
+    // A single border: shown maximized, the window never takes a new size
+    // from a drag; and Enter presses the focused button, as on the lab
+    // machines' desktop.
+    platform::FixSizeOutsideMaximized(this);
+    platform::EnterPressesFocusedButton(this);
     Pages = new QStackedWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
