@@ -250,9 +250,8 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 {
     MainForm = this;
     resize(DesignClientWidth, DesignClientHeight);
-    // A single border: shown maximized, the window never takes a new size
-    // from a drag; and Enter presses the focused button, as on the lab
-    // machines' desktop.
+    // A window with a single border: shown maximized, it takes no new size
+    // from a drag of its frame. Enter presses the focused button, as Space.
     platform::FixSizeOutsideMaximized(this);
     platform::EnterPressesFocusedButton(this);
     Pages = new QStackedWidget(this);

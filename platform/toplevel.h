@@ -33,9 +33,11 @@ void CentreOnPrimaryScreen(QWidget* window);
 // Keeps a window that is shown maximized from changing its size by a drag
 // of its frame. A window manager maximizes only a window whose size hints
 // leave room to resize it, so the size stays free while the window is
-// maximized (a maximized window has no frame to drag) and is fixed, at the
-// size that it has then, as soon as the window manager takes the window out
-// of the maximized state. The program itself may still resize it.
+// maximized (its frame has no edge to drag then) and is fixed, at the size
+// that it has then, as soon as the window manager takes the window out of
+// the maximized state: through its menu or keys, or at the start of a drag
+// with its resize binding. The program's own changes of the window's state
+// leave the size free.
 void FixSizeOutsideMaximized(QWidget* window);
 
 // Enter and keypad Enter press the push or tool button of the window that
