@@ -20,12 +20,12 @@ namespace {
 // stop it, without a submit event, at a required field left empty or a value
 // that does not fit its field; a page may hold a field that cannot be filled
 // at all. Every form of the page is marked as not to be checked as soon as
-// the parser has put it in place, before any click can reach it.
+// the parser has put it in place, before any click can reach it (the parser
+// puts every form in place on its own; a form moved later keeps the mark).
 const char* const CaptureListener = R"JS(
 (function () {
     var getAttribute = Element.prototype.getAttribute;
     var setAttribute = Element.prototype.setAttribute;
-    var formsInside = Element.prototype.getElementsByTagName;
     var listen = EventTarget.prototype.addEventListener;
     var FormEntries = FormData;
     var FormElement = HTMLFormElement;
@@ -46,7 +46,6 @@ const char* const CaptureListener = R"JS(
         changes.forEach(function (change) {
             change.addedNodes.forEach(function (node) {
                 if (node instanceof FormElement) leaveUnchecked(node);
-                if (node instanceof Element) Array.prototype.forEach.call(formsInside.call(node, 'form'), leaveUnchecked);
             });
         });
     }).observe(root, { childList: true, subtree: true });
