@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "fonts.h"
 #include "guard.h"
+#include "toplevel.h"
 #include "webbrowser.h"
 
 #include <QApplication>
@@ -80,6 +81,7 @@ TForm1::TForm1(QWidget* parent)
     stackControls();
     connectHandlers();
     qApp->installEventFilter(this);
+    platform::EnterPressesFocusedButton(this);
     Form1 = this;
     FormCreate();
 }
@@ -183,26 +185,11 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool TForm1::FormKeyPress(QWidget* focused, const QKeyEvent& key)
+bool TForm1::FormKeyPress(QWidget* /*focused*/, const QKeyEvent& key)
 {
-    if (key.key() == Qt::Key_Escape) {
-        close();
-        return true;
-    }
-    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && !key.isAutoRepeat()
-           && pressButton(focused);
-}
-
-// Enter presses the focused button, as Space does.
-bool TForm1::pressButton(QWidget* focused)
-{
-    for (QPushButton* button : {BitBtn1, BitBtn2, BitBtn3}) {
-        if (focused == button && button->isEnabled()) {
-            button->click();
-            return true;
-        }
-    }
-    return false;
+    if (key.key() != Qt::Key_Escape) return false;
+    close();
+    return true;
 }
 
 QList<QRadioButton*> TForm1::radioButtons() const

@@ -72,7 +72,6 @@ private:
     // Sees every key typed into this window before the focused control;
     // returns true when it has consumed the key.
     bool FormKeyPress(QWidget* focused, const QKeyEvent& key);
-    bool pressButton(QWidget* focused);
 
     QList<QWidget*> quizControls() const;
     QList<QRadioButton*> radioButtons() const;

@@ -6,6 +6,7 @@
 #include "conversions.h"
 #include "fonts.h"
 #include "guard.h"
+#include "toplevel.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -45,6 +46,7 @@ TForm2::TForm2(QWidget* parent)
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setGeometry(216, 32, 97, 25);
     Button1->setAutoDefault(false);  // Enter in the edit box does not press it
+    platform::EnterPressesFocusedButton(this);  // Enter on the button itself does
     connect(Button1, &QPushButton::clicked, this, [this] { platform::Guarded([this] { Button1Click(); }); });
 
     Form2 = this;

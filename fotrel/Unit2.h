@@ -11,7 +11,8 @@ namespace fotrel {
 // The variant dialog: the student types the variant number, a whole number
 // from 1 to 10. An accepted number goes to the main window's VariantNo and
 // text area. The only ways out are an accepted number and the window
-// system's close; Enter and Escape do nothing here.
+// system's close. Enter presses "OK" only while "OK" has the focus; Escape
+// does nothing here.
 class TForm2 : public QDialog {
     Q_OBJECT
 

@@ -9,6 +9,7 @@
 #include "labfiles.h"
 #include "random.h"
 #include "tempfolder.h"
+#include "toplevel.h"
 #include "pictures.h"
 #include "uAboutBox.h"
 #include "uDeviceDlg.h"
@@ -249,6 +250,10 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 {
     MainForm = this;
     resize(DesignClientWidth, DesignClientHeight);
+    // A window with a single border: shown maximized, it takes no new size
+    // from a drag of its frame. Enter presses the focused button, as Space.
+    platform::FixSizeOutsideMaximized(this);
+    platform::EnterPressesFocusedButton(this);
     Pages = new QStackedWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,11 +1,15 @@
 #include "toplevel.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QRect>
 #include <QScreen>
 #include <QThread>
+#include <QToolButton>
 #include <QWidget>
 #include <QWindow>
 
@@ -155,9 +159,62 @@ private:
     QWidget* m_window;
 };
 
+// Fixes the window's size when the window system leaves it neither
+// maximized nor minimized (a minimized window keeps its maximized state for
+// its return). The program's own changes of the window's state come as
+// events of the program, not of the window system, and change nothing here.
+class TSizeFixer : public QObject {
+public:
+    explicit TSizeFixer(QWidget* window) : QObject(window), m_window(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::WindowStateChange && event->spontaneous() &&
+            m_window->windowState() == Qt::WindowNoState)
+            m_window->setFixedSize(m_window->size());
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+bool IsEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }
+
+// Hands Enter, pressed or let go on a push or tool button of the window, to
+// that button as Space, so that it takes the key as Space. Application-wide,
+// since a key goes to the focused control and not to its window.
+class TEnterAsSpace : public QObject {
+public:
+    explicit TEnterAsSpace(QWidget* window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        if (!IsEnter(key) || !button || button->window() != m_window) return false;
+        if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) return false;
+        QKeyEvent space(type, Qt::Key_Space, key.modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
+                        key.isAutoRepeat(), key.count());
+        QCoreApplication::sendEvent(button, &space);
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+};
+
 }  // namespace
 
 void KeepEmptyCaption(QWidget* window) { new TEmptyCaptionKeeper(window); }
+
+void FixSizeOutsideMaximized(QWidget* window) { new TSizeFixer(window); }
+
+void EnterPressesFocusedButton(QWidget* window) { new TEnterAsSpace(window); }
 
 QMargins FrameMargins(QWidget* window)
 {

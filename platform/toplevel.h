@@ -1,8 +1,9 @@
 #pragma once
 
 // Top-level windows on the desktop: the title that the window system shows,
-// and the window manager's frame, known before a window is first shown so
-// that its first placement is as right as the later ones.
+// the window manager's frame, known before a window is first shown so that
+// its first placement is as right as the later ones, a size that dragging
+// does not change, and the keys that press a window's buttons.
 
 #include <QMargins>
 #include <QPoint>
@@ -28,5 +29,20 @@ void MoveFrameTo(QWidget* window, const QPoint& topLeft, const QMargins& frame);
 
 // Centres the window with its frame on the primary screen.
 void CentreOnPrimaryScreen(QWidget* window);
+
+// Keeps a window that is shown maximized from changing its size by a drag
+// of its frame. A window manager maximizes only a window whose size hints
+// leave room to resize it, so the size stays free while the window is
+// maximized (its frame has no edge to drag then) and is fixed, at the size
+// that it has then, as soon as the window manager takes the window out of
+// the maximized state: through its menu or keys, or at the start of a drag
+// with its resize binding. The program's own changes of the window's state
+// leave the size free.
+void FixSizeOutsideMaximized(QWidget* window);
+
+// Enter and keypad Enter press the push or tool button of the window that
+// has the keyboard focus, as Space does: the button goes down with the key
+// and clicks when the key is let go, once however long the key is held.
+void EnterPressesFocusedButton(QWidget* window);
 
 }  // namespace platform

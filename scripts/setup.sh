@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-declarative-dev
   libzip-dev libgtest-dev
   libbenchmark-dev locales p7zip-full unzip
-  libxcb1-dev xvfb xauth openbox x11-utils fonts-dejavu-core fonts-liberation2
+  libxcb1-dev xvfb xauth openbox x11-utils xdotool fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

@@ -38,10 +38,13 @@ AfterPress PressOnce(FotrelRun& run, const QString& entry)
     return seen;
 }
 
-void SendKey(QWidget* target, Qt::Key key)
+// A key pressed and let go while the target has the focus.
+void SendKey(QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
     QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
 }
 
 }  // namespace
@@ -139,3 +142,30 @@ TEST(VariantDialog, OpensEmptyAndIgnoresEnterAndEscape)
     EXPECT_EQ(run.form1().VariantNo, 0);
     EXPECT_TRUE(run.boxes().isEmpty());
 }
+
+TEST(VariantDialog, EnterOnTheFocusedOkButtonPressesIt)
+{
+    for (const auto& [code, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                          std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        SCOPED_TRACE(code == Qt::Key_Return ? "Return" : "keypad Enter");
+        FotrelRun run;
+        bool openedOnEnterInTheEditBox = false;
+        QTimer::singleShot(0, &run.form2(), [&] {
+            fotrel::TForm2& dialog = run.form2();
+            QApplication::setActiveWindow(&dialog);
+            dialog.Edit1->setText(QStringLiteral("7"));
+            SendKey(dialog.Edit1, code, modifiers);
+            openedOnEnterInTheEditBox = dialog.isVisible();
+            dialog.Button1->setFocus();
+            SendKey(dialog.Button1, code, modifiers);
+            if (dialog.isVisible()) dialog.close();
+        });
+        run.form1().SpeedButton2->click();
+
+        EXPECT_TRUE(openedOnEnterInTheEditBox);
+        EXPECT_EQ(run.form1().VariantNo, 7);
+        EXPECT_EQ(run.form1().StaticText1->text(), QStringLiteral("Ваш вариант 7"));
+        EXPECT_TRUE(run.boxes().isEmpty());
+    }
+}
+

@@ -95,4 +95,40 @@ TEST_F(InfoPageViewTest, ReadButtonLabelReadsRightInEveryCharacterSetOfThePage)
     }
 }
 
+// A document whose own form, left open, takes the read button in: the
+// button still reports the page's submission, whatever that form holds.
+TEST_F(InfoPageViewTest, ReadButtonInsideThePagesOpenFormIsReported)
+{
+    QList<QStringList> reported;
+    QObject::connect(&viewer, &THTMLViewer::FormSubmit,
+                     [&](const QString& action, const QString&, const QString&, const QString&,
+                         const QStringList& results) { reported.append(QStringList{action} + results); });
+    const struct {
+        const char* name;
+        QByteArray form;
+        QStringList report;  // the action, then the fields
+    } cases[] = {
+        {"field named getAttribute", "<form action=\"page\"><input name=getAttribute value=1>", {"page", "getAttribute=1"}},
+        {"required field that cannot be filled",
+         "<form><input type=checkbox name=seen value=1 required style=\"display:none\"><input name=e type=email value=x>",
+         {"", "e=x"}},
+        {"fields named like the form's attributes",
+         "<form action=\":a\"><input name=action value=1><input name=method value=2><input name=submit value=3>",
+         {":a", "action=1", "method=2", "submit=3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reported.clear();
+        ASSERT_TRUE(load(pageOf("<html><body><p>Текст</p>" + c.form + "</body></html>")));
+        const QString clicked = evaluate(
+            "(function () { var button = Document.prototype.querySelector.call(document, "
+            "'input[value=\"   \u0412\u0441\u0435 \u043f\u0440\u043e\u0447\u0438\u0442\u0430\u043d\u043e, "
+            "\u043d\u0430\u0437\u0430\u0434.   \"]');"
+            " if (!button) return 'none'; HTMLElement.prototype.click.call(button); return 'clicked'; })()");
+        ASSERT_EQ(clicked, QStringLiteral("clicked"));
+        ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }));
+        EXPECT_EQ(reported.first(), c.report);
+    }
+}
+
 }  // namespace

@@ -10,8 +10,10 @@
 #include "uMyControls.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -20,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -343,6 +346,73 @@ TEST_F(WorkbenchTest, InstructionsButtonFollowsTheLinkedChapter)
         EXPECT_EQ(m_form->btInfo->isEnabled(), enabled);
     }
 }
+
+// ---------------------------------------------------------------- keys
+
+// A button of the window that the student reaches with the keyboard, and
+// what pressing it does. The lab: the experiment (two variants, its
+// instructions in chapter 1), the instructions, then the exit button.
+struct EnterCase {
+    const char* label;
+    bool onWorkbench;  // the experiment is open; otherwise the menu is shown
+    std::function<QAbstractButton*(TMainForm&)> button;  // none: the one that has the focus on opening
+    std::function<bool(TMainForm&)> pressed;
+};
+
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.label; }
+
+class EnterKeyTest : public WorkbenchTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(EnterKeyTest, EnterAndKeypadEnterPressTheFocusedButton)
+{
+    const EnterCase& c = GetParam();
+    m_start.writeAnsi(QStringLiteral("lab/g.htm"), QStringLiteral("<html><body>Указания</body></html>"));
+    Schema(QStringLiteral("s.ini"), SchemaHeader("p.png", "__V1") + Variants(2));
+    const QString lab = Lab(ExperimentSection(QStringLiteral("E"), 1, QStringLiteral("s.ini"), 7) +
+                            QStringLiteral("[G]\nType=Information\nTitle=Указания\nIdentifier=7\nDocument=g.htm\n"));
+    for (const auto& [code, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
+                                          std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        SCOPED_TRACE(code == Qt::Key_Return ? "Return" : "keypad Enter");
+        QDir::setCurrent(m_start.path());  // the start-up made the lab folder current
+        TMainForm& form = Start(lab);
+        QApplication::setActiveWindow(&form);
+        if (c.onWorkbench) Open(0);
+        QAbstractButton* button = c.button ? c.button(form) : form.btStop;
+        if (c.button) button->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), button);
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, QStringLiteral("\r"));
+        QKeyEvent release(QEvent::KeyRelease, code, modifiers, QStringLiteral("\r"));
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+        EXPECT_TRUE(c.pressed(form));
+        m_form.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, EnterKeyTest,
+    ::testing::Values(
+        EnterCase{"chapterButton", false, [](TMainForm&) { return MenuButtons[0]; },
+                  [](TMainForm& f) { return f.Pages->currentWidget() == f.tsLab; }},
+        EnterCase{"exitButton", false, [](TMainForm&) { return MenuButtons.last(); },
+                  [](TMainForm& f) { return !f.isVisible(); }},
+        EnterCase{"menuButtonFocusedWhenTheWorkbenchOpens", true, nullptr,
+                  [](TMainForm& f) { return f.Pages->currentWidget() == f.tsMenu; }},
+        EnterCase{"instructionsButton", true, [](TMainForm& f) { return f.btInfo; },
+                  [](TMainForm& f) { return f.Pages->currentWidget() == f.tsHTML && LabWork->CurrentIndex == 1; }},
+        EnterCase{"variantButton", true,
+                  [](TMainForm& f) -> QAbstractButton* {
+                      for (TVariantButton* button : f.panWorkfield->findChildren<TVariantButton*>())
+                          if (button->HelpKeyword == QStringLiteral("__V2")) return button;
+                      return nullptr;
+                  },
+                  [](TMainForm& f) {
+                      auto* experiment = dynamic_cast<TExperimentChapter*>(LabWork->CurrentChapter());
+                      return experiment && experiment->CurrentVariant == QStringLiteral("__V2") &&
+                             f.FActiveVariantButton &&
+                             static_cast<TVariantButton*>(f.FActiveVariantButton)->HelpKeyword == "__V2";
+                  }}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------- variant buttons
 

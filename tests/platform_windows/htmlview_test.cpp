@@ -17,6 +17,8 @@
 #include <QFile>
 #include <functional>
 #include <iterator>
+#include <ostream>
+#include <string>
 #include <gtest/gtest.h>
 
 using platform::THTMLViewer;
@@ -37,6 +39,9 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
 struct Submission {
     QString action;
     QStringList results;
+    QString target;
+    QString encType;
+    QString method;
 };
 
 // A shown HTML view with the lab folder of a fresh temporary folder as the
@@ -49,8 +54,10 @@ protected:
         viewer.show();
         QObject::connect(&viewer, &THTMLViewer::PageLoaded, [this](bool ok) { loaded.append(ok); });
         QObject::connect(&viewer, &THTMLViewer::FormSubmit,
-                         [this](const QString& action, const QString&, const QString&, const QString&,
-                                const QStringList& results) { submissions.append({action, results}); });
+                         [this](const QString& action, const QString& target, const QString& encType,
+                                const QString& method, const QStringList& results) {
+                             submissions.append({action, results, target, encType, method});
+                         });
     }
 
     bool load(const QByteArray& html)
@@ -94,6 +101,122 @@ TEST_F(HtmlViewTest, SubmittedFormGivesItsActionAsWrittenAndItsFieldsIncludingCy
     EXPECT_EQ(submissions[1].action, QStringLiteral("?system"));
     EXPECT_EQ(submissions[1].results, QStringList{"back=1"});
     EXPECT_TRUE(waitUntil([this] { return evaluate("document.body ? document.body.textContent : ''").toString() == "next"; }));
+}
+
+// A form of a lab page that would keep the browser from reporting its
+// submission: fields that shadow the form's own properties, fields that the
+// browser's checks reject, forms nested in or left open before the one that
+// holds the button. The button with the id "go" is clicked.
+struct HostileFormCase {
+    const char* label;
+    QString body;
+    QString action;
+    QStringList results;
+    QString target;
+    QString encType;
+    QString method;
+};
+
+void PrintTo(const HostileFormCase& c, std::ostream* os) { *os << c.label; }
+
+class HostileFormTest : public HtmlViewTest, public ::testing::WithParamInterface<HostileFormCase> {};
+
+TEST_P(HostileFormTest, ClickOnTheSubmitButtonIsReportedWithTheFormsActionAndFields)
+{
+    const HostileFormCase& c = GetParam();
+    ASSERT_TRUE(load(Ansi(QStringLiteral("<html><head><title>Формы</title></head><body>") + c.body +
+                          QStringLiteral("</body></html>"))));
+    // The page's elements shadow the document's properties for this script too.
+    const QVariant clicked = evaluate(
+        "(function () { var go = Document.prototype.getElementById.call(document, 'go');"
+        " if (!go) return false; HTMLElement.prototype.click.call(go); return true; })()");
+    ASSERT_TRUE(clicked.toBool());
+    ASSERT_TRUE(waitUntil([this] { return !submissions.isEmpty(); }));
+    EXPECT_EQ(submissions.size(), 1);
+    const Submission& s = submissions.first();
+    EXPECT_EQ(s.action, c.action);
+    EXPECT_EQ(s.results, c.results);
+    EXPECT_EQ(s.target, c.target);
+    EXPECT_EQ(s.encType, c.encType);
+    EXPECT_EQ(s.method, c.method);
+}
+
+// Fields named like the properties and methods of a form, of its elements
+// and of the document.
+const QString ShadowingFields = QStringLiteral(
+    "<input name=getAttribute value=1><input name=action value=2><input name=target value=3>"
+    "<input name=enctype value=4><input name=method value=5><input name=submit value=6>"
+    "<input name=elements value=7><input name=id value=8><input name=name value=9>"
+    "<input name=addEventListener value=10><input name=setAttribute value=11>"
+    "<input name=getElementsByTagName value=12><input name=nodeName value=13>");
+const QStringList ShadowingPairs{"getAttribute=1", "action=2",        "target=3", "enctype=4",
+                                 "method=5",       "submit=6",        "elements=7", "id=8",
+                                 "name=9",         "addEventListener=10", "setAttribute=11",
+                                 "getElementsByTagName=12", "nodeName=13"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, HostileFormTest,
+    ::testing::Values(
+        HostileFormCase{"fieldNamedGetAttribute",
+                        "<form action=\"?system\"><input type=hidden name=getAttribute value=x>"
+                        "<input type=submit id=go value=\"   Все прочитано, назад.   \"></form>",
+                        "?system", {"getAttribute=x"}, "", "", ""},
+        HostileFormCase{"fieldsNamedLikeEveryProperty",
+                        "<form action=\":quest\" target=\"_self\" enctype=\"text/plain\" method=\"post\" "
+                        "id=f name=f>" + ShadowingFields +
+                            "<input type=submit id=go name=go value=\"Готово\"></form>",
+                        ":quest", ShadowingPairs + QStringList{QStringLiteral("go=Готово")}, "_self", "text/plain",
+                        "post"},
+        HostileFormCase{"formsAndImagesNamedLikeDocumentMethods",
+                        "<img name=addEventListener><img name=querySelectorAll><img name=forms>"
+                        "<form name=getElementsByTagName action=\":quest\" method=post><input name=q1 value=a>"
+                        "<input type=submit id=go></form>",
+                        ":quest", {"q1=a"}, "", "", "post"},
+        HostileFormCase{"requiredFieldLeftEmpty",
+                        "<form action=\":quest\" method=post><input name=q1 required>"
+                        "<select name=q2 required><option value=\"\">-</option></select>"
+                        "<textarea name=q3 required></textarea><input type=submit id=go></form>",
+                        ":quest", {"q1=", "q2=", "q3="}, "", "", "post"},
+        HostileFormCase{"requiredFieldThatCannotBeFilled",
+                        "<form action=\":quest\" method=post><input type=checkbox name=c value=1 required "
+                        "style=\"display:none\"><input type=radio name=r value=1 required hidden>"
+                        "<input name=h required style=\"visibility:hidden\"><input type=submit id=go></form>",
+                        ":quest", {"h="}, "", "", "post"},
+        HostileFormCase{"valuesThatDoNotFitTheirFields",
+                        "<form action=\":quest\" method=post><input type=email name=m value=\"no address\">"
+                        "<input type=number name=n min=5 max=9 value=1><input name=p pattern=\"[0-9]+\" value=abc>"
+                        "<input type=url name=u value=\"not a url\"><input type=submit id=go></form>",
+                        ":quest", {"m=no address", "n=1", "p=abc", "u=not a url"}, "", "", "post"},
+        HostileFormCase{"nestedForm",
+                        "<form action=\":outer\" method=post><input name=a value=1>"
+                        "<form action=\":inner\"><input name=b value=2><input type=submit id=go></form>"
+                        "<input name=c value=3></form>",
+                        ":outer", {"a=1", "b=2"}, "", "", "post"},
+        HostileFormCase{"formLeftOpenBeforeTheReadButton",
+                        "<form action=\":open\"><input name=getAttribute value=1><input name=q required>"
+                        "<p>text</p><div align=\"center\"><form action=\"?system\"><input type=submit id=go "
+                        "value=\"   Все прочитано, назад.   \"></form></div>",
+                        ":open", {"getAttribute=1", "q="}, "", "", ""}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(HtmlViewTest, EnterInAFieldSubmitsItsFormWhateverTheFieldsHold)
+{
+    ASSERT_TRUE(load("<html><body><form action=\":quest\" method=post>"
+                     "<input id=t name=getAttribute required pattern=\"[0-9]+\" value=abc>"
+                     "<input type=checkbox name=c required hidden>"
+                     "<input type=submit name=s value=ok></form></body></html>"));
+    viewer.activateWindow();
+    viewer.setFocus();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::focusWidget() == viewer.View()->focusProxy(); }));
+    evaluate("Document.prototype.getElementById.call(document, 't').focus()");
+    ASSERT_TRUE(waitUntil([this] { return evaluate("document.activeElement && document.activeElement.id").toString() == "t"; }));
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent up(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(QApplication::focusWidget(), &down);
+    QApplication::sendEvent(QApplication::focusWidget(), &up);
+    ASSERT_TRUE(waitUntil([this] { return !submissions.isEmpty(); }));
+    EXPECT_EQ(submissions.first().action, QStringLiteral(":quest"));
+    EXPECT_EQ(submissions.first().results, (QStringList{"getAttribute=abc", "s=ok"}));
 }
 
 TEST_F(HtmlViewTest, ReferencesResolveInTheCurrentFolderWhateverTheirCaseAndSeparators)

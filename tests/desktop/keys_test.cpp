@@ -1,0 +1,117 @@
+// Keys typed on a real keyboard reach the buttons of both programs: xdotool
+// hands them to the X server's test extension, the window manager gives
+// the keyboard to the active window, and the X server repeats a key that is
+// held down, as a student's keyboard does.
+
+#include "../fotrel/fotrel_windows.h"
+#include "testfiles.h"
+#include "uLabWork.h"
+#include "uMenuForm.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using testing_support::BoxRecorder;
+using testing_support::RuntimeFolder;
+using testing_support::WaitFor;
+
+namespace {
+
+void Xdotool(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    ASSERT_TRUE(process.waitForFinished(20000)) << "xdotool " << arguments.join(u' ').toStdString();
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+// Types keys, each pressed and let go ("Return", "KP_Enter", "Tab", "3").
+void Type(const QStringList& keys) { Xdotool(QStringList{QStringLiteral("key")} + keys); }
+
+// Lets the events that the X server has queued arrive.
+void Settle() { WaitFor([] { return false; }, 500); }
+
+// Counts the repetitions of a held key that reach a widget.
+class RepeatCounter : public QObject {
+public:
+    explicit RepeatCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int repeats = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++repeats;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST(DesktopKeys, LabShellButtonsTakeEnterAndKeypadEnter)
+{
+    RuntimeFolder runtime;
+    BoxRecorder boxes;
+    platform::SetApplicationTitle(QStringLiteral("Kivo 1.0"));
+    auto form = std::make_unique<TMainForm>(QStringList{QStringLiteral(DEMO_LAB_PACKAGE)});
+    ASSERT_TRUE(form->StartedUp());
+    form->show();
+    ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
+
+    // A locked chapter: Enter held until the keyboard repeats it explains
+    // the lock once.
+    MenuButtons[1]->setFocus();
+    RepeatCounter counter(MenuButtons[1]);
+    Xdotool({QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("1.5"),
+             QStringLiteral("keyup"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes().isEmpty(); }));
+    Settle();
+    EXPECT_GT(counter.repeats, 0);
+    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(form->Pages->currentWidget(), form->tsMenu);
+
+    // The experiment, once its prerequisites are passed; its workbench opens
+    // with the focus on "Меню", which leads back to the menu.
+    for (int i = 0; i < LabWork->Chapters.Count(); ++i) LabWork->Chapters.Items(i)->Passed = true;
+    MenuButtons[2]->setFocus();
+    Type({QStringLiteral("KP_Enter")});
+    ASSERT_TRUE(WaitFor([&] { return form->Pages->currentWidget() == form->tsLab; }));
+    EXPECT_EQ(QApplication::focusWidget(), form->btStop);
+    Type({QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return form->Pages->currentWidget() == form->tsMenu; }));
+
+    MenuButtons.last()->setFocus();
+    Type({QStringLiteral("Return")});
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+}
+
+TEST(DesktopKeys, VariantDialogTakesEnterOnItsOkButtonOnly)
+{
+    fotrel_testing::FotrelRun run;
+    fotrel::TForm2& dialog = run.form2();
+    bool openAfterEnterInTheEditBox = false;
+    bool okFocusedByTab = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!WaitFor([&] { return dialog.isActiveWindow() && dialog.Edit1->hasFocus(); })) {
+            dialog.close();
+            return;
+        }
+        Type({QStringLiteral("4"), QStringLiteral("Return"), QStringLiteral("KP_Enter")});
+        Settle();
+        openAfterEnterInTheEditBox = dialog.isVisible() && dialog.Edit1->text() == QStringLiteral("4");
+        Type({QStringLiteral("Tab")});
+        okFocusedByTab = WaitFor([&] { return dialog.Button1->hasFocus(); });
+        Type({QStringLiteral("Return")});
+        if (!WaitFor([&] { return !dialog.isVisible(); })) dialog.close();
+    });
+    run.form1().SpeedButton2->click();
+
+    EXPECT_TRUE(openAfterEnterInTheEditBox);
+    EXPECT_TRUE(okFocusedByTab);
+    EXPECT_EQ(run.form1().VariantNo, 4);
+    EXPECT_TRUE(run.boxes().isEmpty());
+}
