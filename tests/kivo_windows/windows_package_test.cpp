@@ -183,7 +183,7 @@ TEST_F(WindowsPackageTest, DosNamesLandDecodedAndFlat)
     WritePackage(package, true);
     TMainForm form({package});
     ASSERT_TRUE(form.StartedUp());
-    const QString folder = TMainForm::UnpackFolder();
+    const QString folder = form.LabFolder();
     EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/теория.htm")));
     EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/C001.Q001.VA.Q")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/рис.png")));
