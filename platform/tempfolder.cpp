@@ -44,10 +44,7 @@ private:
 
 const QString RunFolderPrefix = QStringLiteral("run-");
 
-QByteArray lockFileOf(const QString& runFolder)
-{
-    return QFile::encodeName(runFolder + u'/' + QLatin1String(TRunFolder::LockFileName));
-}
+QByteArray lockFileOf(const QString& runFolder) { return QFile::encodeName(runFolder + QStringLiteral("/lock")); }
 
 // Whether the run that made a run folder has ended: its lock file can be
 // locked, or it has none (its run ended while making or removing the

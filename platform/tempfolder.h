@@ -25,8 +25,6 @@ bool EnsurePrivateFolder(const QString& path);
 // folder that another is still making for one of an ended run.
 class TRunFolder {
 public:
-    static constexpr const char* LockFileName = "lock";
-
     TRunFolder() = default;
     ~TRunFolder();  // as Remove
     TRunFolder(const TRunFolder&) = delete;
