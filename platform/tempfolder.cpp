@@ -51,7 +51,8 @@ QByteArray lockFileOf(const QString& runFolder) { return QFile::encodeName(runFo
 // folder, since no run is making one while the shared folder is locked).
 bool runEnded(const QString& runFolder)
 {
-    const Descriptor lock(::open(lockFileOf(runFolder).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Opened for writing: on a network file system a lock needs that.
+    const Descriptor lock(::open(lockFileOf(runFolder).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
     if (lock.get() < 0) return errno == ENOENT;
     return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
 }
@@ -92,8 +93,10 @@ bool TRunFolder::Create(const QString& shared, const QString& filesFolder)
     Remove();
     const Descriptor sharedLock(
         ::open(QFile::encodeName(shared).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sharedLock.get() < 0 || ::flock(sharedLock.get(), LOCK_EX) != 0) return false;
-    removeEndedRuns(shared);
+    if (sharedLock.get() < 0) return false;
+    // A file system that cannot lock the folder (some network ones) has no
+    // sweep: no run there can tell an ended run from one making its folder.
+    if (::flock(sharedLock.get(), LOCK_EX) == 0) removeEndedRuns(shared);
 
     QByteArray name = QFile::encodeName(shared + u'/' + RunFolderPrefix) + "XXXXXX";
     if (!::mkdtemp(name.data())) return false;  // mode 0700

@@ -131,6 +131,8 @@ bool writeAll(int fd, const char* data, zip_int64_t size)
 
 const QByteArray TemporaryPrefix(".unzip-");
 
+// Random, so that runs writing into one folder seldom try the same name;
+// the file is made exclusively all the same.
 QByteArray temporaryName()
 {
     return TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);

@@ -56,7 +56,9 @@ public:
     QString ExtractDir;    // the folder that receives the files
     // The folder for the files while they are written, on the file system of
     // ExtractDir; empty: ExtractDir itself. A folder of the caller's own keeps
-    // the unpacker's temporary names apart from the members' names.
+    // the unpacker's temporary names apart from the members' names, and it is
+    // where a run that is killed leaves its partial files: the unpacker never
+    // removes a file that it did not write in the same run.
     QString WorkDir;
     // Worker threads; 0: one per core, at most MaxThreads, and fewer for an
     // archive too small to be worth them.
@@ -90,8 +92,7 @@ public:
     // check value does not match is written and reported with crcPass false.
     // On any failure nothing of this run stays in ExtractDir or WorkDir,
     // OnEnd is not raised, and the result says what failed. Nothing is
-    // written when ExtractDir or WorkDir is a link or no folder. No file that
-    // this run did not write is removed.
+    // written when ExtractDir or WorkDir is a link or no folder.
     TUnZipResult Extract();
 };
 
