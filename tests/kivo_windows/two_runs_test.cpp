@@ -17,7 +17,11 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 using testing_support::Ansi;
 using testing_support::BoxRecorder;
@@ -57,6 +61,17 @@ QStringList EntriesOf(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Whether the lock of a run folder is free: every process that held it has
+// ended (a process that kivo was starting when it was killed holds it until
+// it closes its inherited descriptors).
+bool LockFree(const QString& runFolder)
+{
+    const int fd = ::open(QFile::encodeName(runFolder + QStringLiteral("/lock")).constData(), O_RDWR | O_CLOEXEC);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
 bool Holds(const QString& folder, const LabFiles& files)
 {
     if (EntriesOf(folder) != QStringList(files.keys())) return false;
@@ -88,6 +103,8 @@ protected:
         kivo.setProcessEnvironment(environment);
         kivo.setWorkingDirectory(m_start.path());
         kivo.setProcessChannelMode(QProcess::ForwardedChannels);
+        // A process group of its own, which its web engine processes join.
+        kivo.setChildProcessModifier([] { ::setpgid(0, 0); });
         kivo.start(QStringLiteral(KIVO_PROGRAM), {package});
         EXPECT_TRUE(kivo.waitForStarted());
         QString lab;
@@ -96,9 +113,10 @@ protected:
         EXPECT_EQ(kivo.state(), QProcess::Running);
         return lab;
     }
+    // Kills kivo and the processes that it started.
     static void kill(QProcess& kivo)
     {
-        kivo.kill();
+        ::kill(-pid_t(kivo.processId()), SIGKILL);
         kivo.waitForFinished();
     }
     // A run in this process: it starts, shows its own page, and exits.
@@ -144,6 +162,7 @@ TEST_F(TwoRunsTest, EachRunKeepsItsOwnFilesWhileOthersStartAndEnd)
     // B ends without its clean-up; its folder waits for the next run.
     kill(kivoB);
     EXPECT_TRUE(Holds(labB, b));
+    EXPECT_TRUE(WaitFor([&] { return LockFree(QFileInfo(labB).path()); }));
     EXPECT_EQ(kivoA.state(), QProcess::Running);
     runHere(m_start.file("b.lwz"), b, QStringLiteral("Б"));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(labB).path()));
