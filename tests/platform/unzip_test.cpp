@@ -455,6 +455,14 @@ const QList<LayoutCase>& LayoutCases()
                                {{first.central, 0, {}, {}}, {second.central, quint64(first.local.size()), {}, reaching}});
          },
          TUnZipError::MembersOverlap, "second.htm"},
+        {"EntryNamingNoLocalHeader",
+         [](const QString& path) {
+             const auto first = RecordsOf({"first.htm", pageText(5000)});
+             const auto second = RecordsOf({"second.htm", pageText(7000)});
+             WriteZipOfRecords(path, first.local + second.local,
+                               {{first.central, 0, {}, {}}, {second.central, quint64(first.local.size()) + 4, {}, {}}});
+         },
+         TUnZipError::ArchiveUnreadable, ""},
         // The same writer with the records apart: a sound archive.
         {"RecordsApart",
          [](const QString& path) {
@@ -470,7 +478,7 @@ const QList<LayoutCase>& LayoutCases()
 
 class UnZipLayoutTest : public UnZipTest, public ::testing::WithParamInterface<LayoutCase> {};
 
-TEST_P(UnZipLayoutTest, MembersWhoseRecordsShareBytesAreRefusedBeforeWriting)
+TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting)
 {
     const LayoutCase& c = GetParam();
     c.write(archive());
