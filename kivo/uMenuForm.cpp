@@ -495,13 +495,15 @@ QString TMainForm::OpenFolderPackage(const QString& packageName, const QString& 
     return description;
 }
 
-// A package whose members cannot be read whole is damaged; anything else
-// that stops the unpacking lies with the unpack folder.
+// A package whose members cannot be read whole, or whose members share
+// their data, is damaged; anything else that stops the unpacking (too many
+// members included) lies with the unpack folder.
 static QString UnpackFailureText(const platform::TUnZipResult& result, const QString& packageName,
                                  const QString& folder)
 {
     const bool damaged = result.Error == platform::TUnZipError::MemberDamaged ||
-                         result.Error == platform::TUnZipError::ArchiveUnreadable;
+                         result.Error == platform::TUnZipError::ArchiveUnreadable ||
+                         result.Error == platform::TUnZipError::MembersOverlap;
     if (damaged) return platform::Format(LoadResText(resPackageDamaged), {packageName});
     return platform::Format(LoadResText(resPackageUnpackError), {packageName, folder});
 }
@@ -514,21 +516,25 @@ bool TMainForm::OpenArchivePackage(const QString& packageName, QString& descript
         return false;
     }
     const QString folder = UnpackFolder();
-    description = folder + QStringLiteral("/labwork.lbw");
     FExtractedFiles.clear();
-    // Without a folder private to the user nothing is unpacked, and the lab
-    // description is reported as unreadable.
-    if (folder.isEmpty() || !platform::EnsurePrivateFolder(folder)) {
-        FailStartUp(platform::Format(LoadResText(resDescriptionReadError), {description}));
+    // Each run unpacks into a folder of its own, so that two runs at once
+    // keep their files apart. Without a folder private to the user nothing
+    // is unpacked, and the lab description is reported as unreadable.
+    if (folder.isEmpty() || !platform::EnsurePrivateFolder(folder) ||
+        !m_runFolder.Create(folder, QStringLiteral("lab"))) {
+        FailStartUp(platform::Format(LoadResText(resDescriptionReadError), {folder + QStringLiteral("/labwork.lbw")}));
         return false;
     }
-    UnZipper.ExtractDir = folder;
+    description = LabFolder() + QStringLiteral("/labwork.lbw");
+    UnZipper.ExtractDir = LabFolder();
+    UnZipper.WorkDir = m_runFolder.Path();
     const platform::TUnZipResult unpacked = UnZipper.Extract();
     if (!unpacked.Ok()) {
+        m_runFolder.Remove();  // nothing of the package stays
         FailStartUp(UnpackFailureText(unpacked, packageName, folder));
         return false;
     }
-    QDir::setCurrent(folder);
+    QDir::setCurrent(LabFolder());
     return true;
 }
 
@@ -623,6 +629,7 @@ void TMainForm::FormDestroy()
     LabWork = nullptr;
     const qsizetype count = FExtractedFiles.size();
     for (qsizetype i = 0; i < count; ++i) QFile::remove(FExtractedFiles.at(i));
+    m_runFolder.Remove();  // the unpack folder itself stays
     MenuButtons.clear();
     DeviceControls.clear();
 }

@@ -5,6 +5,7 @@
 // navigation between them, and the clean-up at exit.
 
 #include "uLabWork.h"
+#include "tempfolder.h"
 #include "uMyButtons.h"
 #include "unzip.h"
 
@@ -81,8 +82,11 @@ public:
     ~TMainForm() override;
 
     bool StartedUp() const { return m_startedUp; }
-    // The folder into which archives are unpacked.
+    // The folder that holds the folder of each run that unpacks an archive.
     static QString UnpackFolder();
+    // This run's own folder inside it that the archive was unpacked into,
+    // the current directory of the run; empty in folder mode.
+    QString LabFolder() const { return m_runFolder.FilesPath(); }
 
     // Makes a page the active one; its on-show handler runs when it becomes
     // visible, and asking for the page already shown runs nothing.
@@ -168,8 +172,8 @@ private:
     // The full name of the lab description named by a ".lbw" argument; its
     // folder becomes the current directory.
     QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
-    // Unpacks the archive into the unpack folder and names its lab description;
-    // false after an error box.
+    // Unpacks the archive into a folder of this run's own inside the unpack
+    // folder and names its lab description; false after an error box.
     bool OpenArchivePackage(const QString& packageName, QString& description);
     void LoadLab(const QString& description, const QString& shownName);
     void CreateMenuButtons();
@@ -188,6 +192,7 @@ private:
     void SizeLabBackground();
 
     bool m_startedUp = false;
+    platform::TRunFolder m_runFolder;  // archive mode: this run's part of the unpack folder
     bool m_warmingUp = false;  // the HTML page is being shown for its warm-up, its handler held back
     QVector<TVariantButton*> m_variantButtons;
 };

@@ -1,17 +1,15 @@
 #include "unzip.h"
 
 #include "codepage.h"
+#include "ziplayout.h"
 
 #include <QFile>
+#include <QHash>
 #include <QRandomGenerator>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdint>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
@@ -133,41 +131,11 @@ bool writeAll(int fd, const char* data, zip_int64_t size)
 
 const QByteArray TemporaryPrefix(".unzip-");
 
-// A temporary file is named "<prefix><process number>-<random>", so that a
-// later run can tell whether the process that writes it is still there.
+// Random, so that runs writing into one folder seldom try the same name;
+// the file is made exclusively all the same.
 QByteArray temporaryName()
 {
-    return TemporaryPrefix + QByteArray::number(qint64(::getpid())) + '-' +
-           QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-}
-
-// A temporary file of a run that ended before putting it in place: its
-// process is gone, or its name carries no process number (as the unpacker
-// wrote them before it recorded one).
-bool isStaleTemporary(const char* name)
-{
-    const size_t prefixLength = size_t(TemporaryPrefix.size());
-    if (std::strncmp(name, TemporaryPrefix.constData(), prefixLength) != 0) return false;
-    const char* digits = name + prefixLength;
-    const char* end = digits + std::strlen(digits);
-    pid_t process = 0;
-    const auto [rest, error] = std::from_chars(digits, end, process);
-    if (error != std::errc() || rest == end || *rest != '-' || process <= 0) return true;
-    return ::kill(process, 0) != 0 && errno == ESRCH;
-}
-
-void removeStaleTemporaries(int folder)
-{
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0) return;
-    DIR* entries = ::fdopendir(listing);
-    if (!entries) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent* entry = ::readdir(entries))
-        if (isStaleTemporary(entry->d_name)) ::unlinkat(folder, entry->d_name, 0);
-    ::closedir(entries);
+    return TemporaryPrefix + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
 // A new temporary file in the folder, made exclusively; its name is empty
@@ -214,45 +182,100 @@ TUnZipResult checkTargetName(int folder, long longest, const PlannedMember& memb
     return {};
 }
 
+// Of members whose names differ in letter case only, each takes the name of
+// the last of them, as on a file system that ignores case.
+void nameCaseTwinsAfterTheLast(std::vector<PlannedMember>& plan)
+{
+    std::vector<QString> folded;
+    folded.reserve(plan.size());
+    QHash<QString, size_t> last;
+    last.reserve(qsizetype(plan.size()));
+    for (size_t i = 0; i < plan.size(); ++i) {
+        folded.push_back(plan[i].name.toCaseFolded());
+        last.insert(folded.back(), i);
+    }
+    for (size_t i = 0; i < plan.size(); ++i) plan[i].name = plan[last.value(folded[i])].name;
+}
+
 // The members to write, in archive order.
 TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>& plan)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
-    const long longestName = ::fpathconf(folder, _PC_NAME_MAX);
     for (zip_int64_t i = 0; i < count; ++i) {
         PlannedMember member;
         member.index = zip_uint64_t(i);
         member.storedName = memberName(archive, member.index);
         member.name = flatName(member.storedName);
         if (member.name.isEmpty() || !isPlainFileMember(archive, member.index)) continue;
-        member.fileName = QFile::encodeName(member.name);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive, member.index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
             return memberDamaged(member);
         member.size = stat.size;
         member.compressedSize = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : stat.size;
-        const TUnZipResult name = checkTargetName(folder, longestName, member);
-        if (!name.Ok()) return name;
         plan.push_back(std::move(member));
     }
+    nameCaseTwinsAfterTheLast(plan);
+    const long longestName = ::fpathconf(folder, _PC_NAME_MAX);
+    for (PlannedMember& member : plan) {
+        member.fileName = QFile::encodeName(member.name);
+        const TUnZipResult name = checkTargetName(folder, longestName, member);
+        if (!name.Ok()) return name;
+    }
+    return {};
+}
+
+// An archive whose members' records share bytes unpacks one block of data
+// as many times as members point at it, so that a small package fills the
+// folder; the free-space check, which trusts the declared sizes, cannot see
+// it. The directory read here is also checked to be the one that libzip
+// reads: the same members of the same compressed sizes.
+TUnZipResult checkLayout(zip_t* archive, int fd, const ZipDirectory& directory, const QString& archiveFile)
+{
+    const std::optional<std::vector<ZipMemberSpan>> spans = ReadZipMemberSpans(fd, directory);
+    const TUnZipResult unreadable{TUnZipError::ArchiveUnreadable, archiveFile, 0};
+    if (!spans || zip_int64_t(spans->size()) != zip_get_num_entries(archive, 0)) return unreadable;
+    for (size_t i = 0; i < spans->size(); ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+            stat.comp_size != (*spans)[i].compressedSize)
+            return unreadable;
+    }
+    if (const std::optional<size_t> shared = FindSharedBytes(*spans, directory))
+        return {TUnZipError::MembersOverlap, memberName(archive, zip_uint64_t(*shared)), 0};
     return {};
 }
 
 zip_uint64_t saturatingAdd(zip_uint64_t a, zip_uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
 
+// What the unpacking leaves free on the folder's file system for other
+// programs: a twentieth of its blocks and of its files, and at least 16 MiB
+// and 1024 files. The user's runtime folder is a small file system in memory
+// (a tenth of the memory by default, a few hundred MiB) in which the
+// session's programs keep their sockets, locks and small files; filled up,
+// their writes fail. A twentieth is more than they hold in practice, the
+// floor keeps room on the smallest of these file systems, and a lab package
+// of a few MiB still fits with ease.
+constexpr zip_uint64_t ReserveDivisor = 20;
+constexpr zip_uint64_t LeastReservedBytes = 16 * 1024 * 1024;
+constexpr zip_uint64_t LeastReservedFiles = 1024;
+
 // Whether the declared sizes, in whole blocks, and one inode per file fit in
-// what the folder's file system has free; file systems that report no inode
-// count are not asked for inodes.
+// what the folder's file system has free beyond the reserve; file systems
+// that report no inode count are not asked for inodes.
 TUnZipResult checkFreeSpace(int folder, const QString& folderName, const std::vector<PlannedMember>& plan)
 {
     struct statvfs system {};
     if (::fstatvfs(folder, &system) != 0) return {};  // writing will tell
     const zip_uint64_t block = system.f_frsize ? system.f_frsize : system.f_bsize;
-    zip_uint64_t blocks = 0;
+    if (block == 0) return {};
+    zip_uint64_t blocks = std::max<zip_uint64_t>(system.f_blocks / ReserveDivisor, LeastReservedBytes / block);
     for (const PlannedMember& member : plan)
-        blocks = saturatingAdd(blocks, block ? member.size / block + (member.size % block != 0) : 0);
-    const bool tooManyFiles = system.f_files != 0 && plan.size() > system.f_favail;
+        blocks = saturatingAdd(blocks, member.size / block + (member.size % block != 0));
+    const zip_uint64_t files =
+        saturatingAdd(plan.size(), std::max<zip_uint64_t>(system.f_files / ReserveDivisor, LeastReservedFiles));
+    const bool tooManyFiles = system.f_files != 0 && files > system.f_favail;
     if (blocks > system.f_bavail || tooManyFiles) return {TUnZipError::NoSpace, folderName, ENOSPC};
     return {};
 }
@@ -283,11 +306,11 @@ private:
 
 // Streams one member into a new temporary file. When another member has
 // failed meanwhile it stops early; the run is then undone as a whole.
-TUnZipResult writeTemporary(int folder, zip_t* archive, PlannedMember& member, std::vector<char>& buffer,
+TUnZipResult writeTemporary(int workFolder, zip_t* archive, PlannedMember& member, std::vector<char>& buffer,
                             const FailureLog& failure)
 {
     int fd = -1;
-    member.temporary = createTemporaryFile(folder, &fd);
+    member.temporary = createTemporaryFile(workFolder, &fd);
     Descriptor file(fd);
     if (!file.valid()) return writeFailed(member.storedName, errno);
     ZipMember data(zip_fopen_index(archive, member.index, 0));
@@ -316,11 +339,11 @@ TUnZipResult writeTemporary(int folder, zip_t* archive, PlannedMember& member, s
 // taken (largest first, so that no thread is left with a big one at the end),
 // and the first failure.
 struct SharedWork {
-    SharedWork(int folder, std::vector<PlannedMember>& plan, std::vector<size_t> order)
-        : folder(folder), plan(plan), order(std::move(order))
+    SharedWork(int workFolder, std::vector<PlannedMember>& plan, std::vector<size_t> order)
+        : workFolder(workFolder), plan(plan), order(std::move(order))
     {
     }
-    int folder;
+    int workFolder;
     std::vector<PlannedMember>& plan;
     std::vector<size_t> order;
     std::atomic<size_t> next{0};
@@ -335,7 +358,7 @@ void runWorker(SharedWork& work, zip_t* archive)
         const size_t taken = work.next.fetch_add(1, std::memory_order_relaxed);
         if (taken >= work.order.size()) return;
         const size_t position = work.order[taken];
-        const TUnZipResult result = writeTemporary(work.folder, archive, work.plan[position], buffer, work.failure);
+        const TUnZipResult result = writeTemporary(work.workFolder, archive, work.plan[position], buffer, work.failure);
         if (!result.Ok()) work.failure.record(position, result);
     }
 }
@@ -377,10 +400,10 @@ size_t threadCount(int requested, const std::vector<PlannedMember>& plan)
 
 // Writes every planned member to its temporary file, the calling thread
 // being one of the workers.
-TUnZipResult writeTemporaries(int folder, zip_t* archive, const QString& archiveFile, std::vector<PlannedMember>& plan,
-                              int requestedThreads)
+TUnZipResult writeTemporaries(int workFolder, zip_t* archive, const QString& archiveFile,
+                              std::vector<PlannedMember>& plan, int requestedThreads)
 {
-    SharedWork work{folder, plan, largestFirst(plan)};
+    SharedWork work{workFolder, plan, largestFirst(plan)};
     std::vector<std::thread> threads;
     const size_t count = threadCount(requestedThreads, plan);
     try {
@@ -397,11 +420,11 @@ TUnZipResult writeTemporaries(int folder, zip_t* archive, const QString& archive
 // Renames the temporary files over their targets in archive order. When one
 // cannot be renamed, the files already put in place by this run are removed
 // again (a file that they replaced is gone with them).
-TUnZipResult putInPlace(int folder, std::vector<PlannedMember>& plan)
+TUnZipResult putInPlace(int workFolder, int folder, std::vector<PlannedMember>& plan)
 {
     for (size_t i = 0; i < plan.size(); ++i) {
         PlannedMember& member = plan[i];
-        if (::renameat(folder, member.temporary.constData(), folder, member.fileName.constData()) != 0) {
+        if (::renameat(workFolder, member.temporary.constData(), folder, member.fileName.constData()) != 0) {
             const TUnZipResult failure = writeFailed(member.storedName, errno);
             for (size_t placed = 0; placed < i; ++placed) ::unlinkat(folder, plan[placed].fileName.constData(), 0);
             return failure;
@@ -411,16 +434,33 @@ TUnZipResult putInPlace(int folder, std::vector<PlannedMember>& plan)
     return {};
 }
 
-void removeTemporaries(int folder, const std::vector<PlannedMember>& plan)
+void removeTemporaries(int workFolder, const std::vector<PlannedMember>& plan)
 {
     for (const PlannedMember& member : plan)
-        if (!member.temporary.isEmpty()) ::unlinkat(folder, member.temporary.constData(), 0);
+        if (!member.temporary.isEmpty()) ::unlinkat(workFolder, member.temporary.constData(), 0);
 }
 
 QString withoutTrailingSlash(QString path)
 {
     while (path.size() > 1 && path.endsWith(u'/')) path.chop(1);
     return path;
+}
+
+int openArchiveFile(const QString& archiveFile)
+{
+    return ::open(QFile::encodeName(archiveFile).constData(), O_RDONLY | O_CLOEXEC);
+}
+
+// The central directory of the archive as its end records describe it.
+std::optional<ZipDirectory> readDirectory(const Descriptor& archiveFd)
+{
+    if (!archiveFd.valid()) return std::nullopt;
+    return ReadZipDirectory(archiveFd.get());
+}
+
+Descriptor openFolder(const QString& folder)
+{
+    return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
 }  // namespace
@@ -431,33 +471,50 @@ TArcType TUnZip::ArcType() const
     if (!leading) return TArcType::atNone;
     const QByteArray& start = *leading;
     if (start == SpanMarker || start == SingleSpanMarker) return TArcType::atZipMV;
+    const bool plainStart = start == LocalHeader || start == EmptyArchive;
+    // An archive of too many members is not handed to libzip, which would
+    // read its whole directory: its start and its end record tell enough.
+    const Descriptor archiveFd(openArchiveFile(ArchiveFile));
+    const std::optional<ZipDirectory> directory = readDirectory(archiveFd);
+    if (plainStart && directory && directory->entries > MaxMembers) return TArcType::atZip;
     int error = ZIP_ER_OK;
     const ZipArchive archive = openArchive(ArchiveFile, &error);
     if (error == ZIP_ER_MULTIDISK) return TArcType::atZipMV;
     if (!archive) return TArcType::atOther;
-    if (start == LocalHeader || start == EmptyArchive) return TArcType::atZip;
+    if (plainStart) return TArcType::atZip;
     // libzip takes an empty file for an empty archive; only members make it one.
     return zip_get_num_entries(archive.get(), 0) > 0 ? TArcType::atZipExe : TArcType::atOther;
 }
 
 TUnZipResult TUnZip::Extract()
 {
+    // The count comes before anything else: libzip reads the whole central
+    // directory into memory when it opens an archive.
+    const Descriptor archiveFd(openArchiveFile(ArchiveFile));
+    const std::optional<ZipDirectory> directory = readDirectory(archiveFd);
+    if (!directory) return {TUnZipError::ArchiveUnreadable, ArchiveFile, 0};
+    if (directory->entries > MaxMembers) return {TUnZipError::TooManyMembers, ArchiveFile, 0};
+
     const QString folder = withoutTrailingSlash(ExtractDir);
-    Descriptor folderFd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const Descriptor folderFd = openFolder(folder);
     if (!folderFd.valid()) return {TUnZipError::FolderUnusable, folder, errno};
-    removeStaleTemporaries(folderFd.get());
+    const QString workFolder = WorkDir.isEmpty() ? folder : withoutTrailingSlash(WorkDir);
+    const Descriptor workFd = openFolder(workFolder);
+    if (!workFd.valid()) return {TUnZipError::FolderUnusable, workFolder, errno};
     int error = ZIP_ER_OK;
     const ZipArchive archive = openArchive(ArchiveFile, &error);
     if (!archive) return {TUnZipError::ArchiveUnreadable, ArchiveFile, 0};
+    TUnZipResult result = checkLayout(archive.get(), archiveFd.get(), *directory, ArchiveFile);
+    if (!result.Ok()) return result;
 
     std::vector<PlannedMember> plan;
-    TUnZipResult result = planMembers(archive.get(), folderFd.get(), plan);
+    result = planMembers(archive.get(), folderFd.get(), plan);
     if (!result.Ok()) return result;
     result = checkFreeSpace(folderFd.get(), folder, plan);
     if (!result.Ok()) return result;
-    result = writeTemporaries(folderFd.get(), archive.get(), ArchiveFile, plan, Threads);
-    if (result.Ok()) result = putInPlace(folderFd.get(), plan);
-    removeTemporaries(folderFd.get(), plan);
+    result = writeTemporaries(workFd.get(), archive.get(), ArchiveFile, plan, Threads);
+    if (result.Ok()) result = putInPlace(workFd.get(), folderFd.get(), plan);
+    removeTemporaries(workFd.get(), plan);
     if (!result.Ok()) return result;
 
     if (OnEnd)

@@ -26,8 +26,21 @@ enum class TArcType { atNone, atZip, atZipExe, atZipMV, atOther };
 //                    place under its name (a file-size limit, an I/O error,
 //                    a folder of that name, a name too long for the system);
 // MemberDamaged      a member cannot be read whole or does not yield exactly
-//                    the number of bytes that it declares.
-enum class TUnZipError { None, FolderUnusable, ArchiveUnreadable, NoSpace, WriteFailed, MemberDamaged };
+//                    the number of bytes that it declares;
+// MembersOverlap     the records of two members share bytes (one block of
+//                    data would be unpacked more than once), or a member's
+//                    record reaches into the central directory;
+// TooManyMembers     the central directory lists more than MaxMembers members.
+enum class TUnZipError {
+    None,
+    FolderUnusable,
+    ArchiveUnreadable,
+    NoSpace,
+    WriteFailed,
+    MemberDamaged,
+    MembersOverlap,
+    TooManyMembers
+};
 
 struct TUnZipResult {
     TUnZipError Error = TUnZipError::None;
@@ -41,6 +54,12 @@ class TUnZip {
 public:
     QString ArchiveFile;   // the archive to look at and to extract
     QString ExtractDir;    // the folder that receives the files
+    // The folder for the files while they are written, on the file system of
+    // ExtractDir; empty: ExtractDir itself. A folder of the caller's own keeps
+    // the unpacker's temporary names apart from the members' names, and it is
+    // where a run that is killed leaves its partial files: the unpacker never
+    // removes a file that it did not write in the same run.
+    QString WorkDir;
     // Worker threads; 0: one per core, at most MaxThreads, and fewer for an
     // archive too small to be worth them.
     int Threads = 0;
@@ -50,22 +69,30 @@ public:
     std::function<void(const QString& fileName, bool crcPass)> OnEnd;
 
     static constexpr int MaxThreads = 8;
+    // The most members that an archive may list: what a ZIP archive holds
+    // without the Zip64 extension, and far beyond any lab package.
+    static constexpr quint64 MaxMembers = 65535;
 
     TArcType ArcType() const;  // atZip only for a plain ZIP archive
 
     // Every file of the archive, flat (stored folders dropped), existing files
     // replaced; all or nothing. Folder entries, links, and members whose name
     // leaves nothing after the folders are dropped (or is "." or "..") are not
-    // written. First the temporary files that killed runs left in ExtractDir
-    // are removed and the declared sizes are checked against the free space.
-    // Then the members are written in parallel, each to a fresh temporary
-    // file in ExtractDir, and only when all of them are complete renamed over
-    // their targets in archive order, so a link at a target is replaced,
-    // never followed, and a later member of one name replaces an earlier one.
-    // A member whose check value does not match is written and reported with
-    // crcPass false. On any failure nothing of this run stays in ExtractDir,
+    // written. Names compare without regard to letter case, as on the
+    // Windows systems where packages are made: of members whose names differ
+    // in case only, each is written under the name of the last of them, which
+    // so replaces the earlier ones. First, before anything else, an archive
+    // of more than MaxMembers members is refused; then one whose members'
+    // records share bytes; then the declared sizes are checked against the
+    // free space, less a reserve kept for other programs. Then the members
+    // are written in parallel, each to a fresh temporary file in WorkDir, and
+    // only when all of them are complete renamed over their targets in
+    // archive order, so a link at a target is replaced, never followed, and
+    // a later member of one name replaces an earlier one. A member whose
+    // check value does not match is written and reported with crcPass false.
+    // On any failure nothing of this run stays in ExtractDir or WorkDir,
     // OnEnd is not raised, and the result says what failed. Nothing is
-    // written when ExtractDir is a link or no folder.
+    // written when ExtractDir or WorkDir is a link or no folder.
     TUnZipResult Extract();
 };
 

@@ -81,7 +81,14 @@ protected:
         m_form->show();
         return *m_form;
     }
-    QString Unpacked(const QString& name) const { return m_runtime.path() + QStringLiteral("/dovratmp/") + name; }
+    QString UnpackFolder() const { return m_runtime.path() + QStringLiteral("/dovratmp"); }
+    // A file in the run's own folder inside the unpack folder.
+    QString Unpacked(const QString& name) const { return m_form->LabFolder() + u'/' + name; }
+    QStringList UnpackFolderEntries() const
+    {
+        return QDir(UnpackFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                              QDir::Name);
+    }
 
     RuntimeFolder m_runtime;
     TempDir m_start;
@@ -144,17 +151,17 @@ TEST_F(MainFormTest, ArchiveWithoutLabDescriptionNamesItAndDeletesWhatItUnpacked
                   .arg(Unpacked("labwork.lbw")));
     EXPECT_EQ(m_boxes.boxes().first().caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(QFile::exists(Unpacked("readme.txt")));
+    EXPECT_TRUE(QFile::exists(Unpacked("a.png")));
 
     m_form.reset();
-    EXPECT_FALSE(QFile::exists(Unpacked("readme.txt")));
-    EXPECT_FALSE(QFile::exists(Unpacked("a.png")));
-    EXPECT_TRUE(QFileInfo(m_runtime.path() + "/dovratmp").isDir());
+    EXPECT_TRUE(UnpackFolderEntries().isEmpty());
+    EXPECT_TRUE(QFileInfo(UnpackFolder()).isDir());
 }
 
 TEST_F(MainFormTest, UnpackFolderReplacedByALinkReceivesNothing)
 {
     TempDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), m_runtime.path() + "/dovratmp"));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), UnpackFolder()));
     WriteZip(m_start.file("pack.lwz"), {{"labwork.lbw", testing_support::Ansi(Lab(1))}});
     TMainForm& form = Start({"pack.lwz"});
 
@@ -162,7 +169,7 @@ TEST_F(MainFormTest, UnpackFolderReplacedByALinkReceivesNothing)
     ASSERT_EQ(m_boxes.boxes().size(), 1);
     EXPECT_EQ(m_boxes.boxes().first().text,
               QStringLiteral("Ошибка чтения файла данных.\nФайл: \"%1\".\nЗавершение работы программы.")
-                  .arg(Unpacked("labwork.lbw")));
+                  .arg(UnpackFolder() + "/labwork.lbw"));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     EXPECT_TRUE(form.FExtractedFiles.isEmpty());
     EXPECT_NE(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
@@ -190,7 +197,8 @@ TEST_F(MainFormTest, ArchiveIsUnpackedFlatAndItsFilesAreDeletedAtExit)
 
     ASSERT_TRUE(form.StartedUp());
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
-    EXPECT_EQ(QDir::currentPath(), QFileInfo(Unpacked("")).canonicalFilePath());
+    EXPECT_EQ(QDir(form.LabFolder() + "/../..").canonicalPath(), QFileInfo(UnpackFolder()).canonicalFilePath());
+    EXPECT_EQ(QDir::currentPath(), QFileInfo(form.LabFolder()).canonicalFilePath());
     EXPECT_EQ(form.FExtractedFiles, QStringList({Unpacked("labwork.lbw"), Unpacked("a.htm"), Unpacked("dup.txt"),
                                                  Unpacked("dup.txt")}));
     QFile dup(Unpacked("dup.txt"));
@@ -200,7 +208,7 @@ TEST_F(MainFormTest, ArchiveIsUnpackedFlatAndItsFilesAreDeletedAtExit)
     EXPECT_EQ(LabWork->Chapters.Count(), 2);
 
     m_form.reset();
-    EXPECT_EQ(QDir(Unpacked("")).entryList(QDir::Files), QStringList({"earlier.txt"}));
+    EXPECT_EQ(UnpackFolderEntries(), QStringList({"earlier.txt"}));
 }
 
 TEST_F(MainFormTest, LabFolderByFullPathIsReadInPlaceAndNothingIsDeleted)

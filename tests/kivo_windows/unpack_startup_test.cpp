@@ -18,9 +18,12 @@ using testing_support::Ansi;
 using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
 using testing_support::DeclareUncompressedSize;
+using testing_support::DirectoryEntry;
+using testing_support::RecordsOf;
 using testing_support::RuntimeFolder;
 using testing_support::TempDir;
 using testing_support::WriteZip;
+using testing_support::WriteZipOfRecords;
 using testing_support::ZipMember;
 
 namespace {
@@ -30,11 +33,46 @@ const char* const Unwritable =
     "Ошибка распаковки файла данных \"%1\".\nНедостаточно места или ошибка записи в папке \"%2\".\n"
     "Завершение работы программы.";
 
+QList<ZipMember> LabMembers()
+{
+    return {{"lab/labwork.lbw", Ansi(QStringLiteral("[Header]\nTitle=Лаба\nAuthor=Автор\n"))},
+            {"docs/a.htm", QByteArray(200 * 1024, 'a')},
+            {"pics/b.bmp", "b"}};
+}
+
+void WriteLab(const QString& path) { WriteZip(path, LabMembers()); }
+
+// 32 entries of the central directory that name one record of 8 MiB of
+// deflated data: 256 MiB unpacked from a package of a few KiB.
+void WriteSharedRecord(const QString& path)
+{
+    const testing_support::MemberRecords record = RecordsOf({"m00.htm", QByteArray(8 << 20, ' ')});
+    QList<DirectoryEntry> entries;
+    for (int i = 0; i < 32; ++i)
+        entries.append({record.central, 0, QStringLiteral("m%1.htm").arg(i, 2, 10, QChar(u'0')).toUtf8(), {}});
+    WriteZipOfRecords(path, record.local, entries);
+}
+
+void WriteManyMembers(const QString& path)
+{
+    QList<ZipMember> members = LabMembers();
+    while (members.size() <= int(platform::TUnZip::MaxMembers))
+        members.append({"m" + QByteArray::number(members.size()) + ".htm", QByteArray()});
+    WriteZip(path, members);
+}
+
+void WriteNameTooLong(const QString& path)
+{
+    QList<ZipMember> members = LabMembers();
+    members.append({"docs/" + QByteArray(300, 'n'), "n"});
+    WriteZip(path, members);
+}
+
 struct UnpackCase {
     const char* label;
-    QByteArray declaredMember;  // the member whose declared size is patched, if any
+    void (*writePackage)(const QString& path);
+    QByteArray declaredMember;  // the member whose declared size is then patched, if any
     quint64 declaredSize;
-    QString folderAtTarget;     // a folder planted in the unpack folder, if any
     const char* text;           // the box text, with the package and the unpack folder
 };
 
@@ -60,12 +98,9 @@ TEST_P(UnpackStartUpTest, FailedUnpackingShowsTheBoxEndsTheStartUpAndLeavesNothi
     const UnpackCase& c = GetParam();
     platform::SetApplicationTitle(QStringLiteral("Kivo 1.0"));
     m_runtime.writeBytes("dovratmp/earlier.txt", "left by an earlier run");
-    if (!c.folderAtTarget.isEmpty()) QDir(unpackFolder()).mkdir(c.folderAtTarget);
     const QStringList before = unpacked();
     const QString package = m_start.file("pack.lwz");
-    WriteZip(package, {{"lab/labwork.lbw", Ansi(QStringLiteral("[Header]\nTitle=Лаба\nAuthor=Автор\n"))},
-                       {"docs/a.htm", QByteArray(200 * 1024, 'a')},
-                       {"pics/b.bmp", "b"}});
+    c.writePackage(package);
     if (!c.declaredMember.isEmpty()) DeclareUncompressedSize(package, c.declaredMember, c.declaredSize);
 
     auto form = std::make_unique<TMainForm>(QStringList{"pack.lwz"});
@@ -92,9 +127,11 @@ TEST_P(UnpackStartUpTest, FailedUnpackingShowsTheBoxEndsTheStartUpAndLeavesNothi
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, UnpackStartUpTest,
-    ::testing::Values(UnpackCase{"TooBigForTheUnpackFolder", "pics/b.bmp", quint64(1) << 60, {}, Unwritable},
-                      UnpackCase{"MemberInflatesBeyondItsDeclaredSize", "docs/a.htm", 1000, {}, Damaged},
-                      UnpackCase{"FileCannotBeWritten", {}, 0, QStringLiteral("a.htm"), Unwritable}),
+    ::testing::Values(UnpackCase{"TooBigForTheUnpackFolder", WriteLab, "pics/b.bmp", quint64(1) << 60, Unwritable},
+                      UnpackCase{"MemberInflatesBeyondItsDeclaredSize", WriteLab, "docs/a.htm", 1000, Damaged},
+                      UnpackCase{"FileCannotBeWritten", WriteNameTooLong, {}, 0, Unwritable},
+                      UnpackCase{"MembersShareOneRecord", WriteSharedRecord, {}, 0, Damaged},
+                      UnpackCase{"MoreMembersThanAnyLab", WriteManyMembers, {}, 0, Unwritable}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -21,6 +22,8 @@
 #include <QWebEngineScript>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 
 using testing_support::Ansi;
@@ -183,10 +186,46 @@ TEST_F(WindowsPackageTest, DosNamesLandDecodedAndFlat)
     WritePackage(package, true);
     TMainForm form({package});
     ASSERT_TRUE(form.StartedUp());
-    const QString folder = TMainForm::UnpackFolder();
+    const QString folder = form.LabFolder();
     EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/теория.htm")));
     EXPECT_TRUE(form.FExtractedFiles.contains(folder + QStringLiteral("/C001.Q001.VA.Q")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/рис.png")));
+}
+
+// Unpacked on Windows, of two members whose names differ in letter case only
+// the later replaces the earlier, and a name in any case finds it.
+TEST_F(WindowsPackageTest, OfMembersWhoseNamesDifferInCaseOnlyTheLaterIsFoundAndNothingStays)
+{
+    const QString lab = QStringLiteral(
+        "[Header]\nTitle=Лаба\n"
+        "[Latin]\nType=Information\nTitle=Страница\nIdentifier=1\nDocument=PAGE.HTM\n"
+        "[Cyrillic]\nType=Information\nTitle=Схема\nIdentifier=2\nDocument=схема.htm\n");
+    const QString package = m_start.file(QStringLiteral("twins.lwz"));
+    testing_support::WriteZip(
+        package, {{"labwork.lbw", Ansi(lab)},
+                  {"page.htm", Ansi(QStringLiteral("<p>Раньше</p>"))},
+                  {"docs/Page.htm", Ansi(QStringLiteral("<p>Позже</p>"))},
+                  {QStringEncoder("IBM866").encode(QStringLiteral("СХЕМА.HTM")), Ansi(QStringLiteral("<p>Раньше</p>"))},
+                  {QStringLiteral("Схема.htm").toUtf8(), Ansi(QStringLiteral("<p>Позже</p>")), ZIP_FL_ENC_UTF_8}});
+    auto form = std::make_unique<TMainForm>(QStringList{package});
+    ASSERT_TRUE(form->StartedUp());
+    const QString folder = form->LabFolder();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{"Page.htm", "labwork.lbw", "Схема.htm"}));
+    EXPECT_EQ(form->FExtractedFiles, (QStringList{folder + "/labwork.lbw", folder + "/Page.htm", folder + "/Page.htm",
+                                                  folder + QStringLiteral("/Схема.htm"),
+                                                  folder + QStringLiteral("/Схема.htm")}));
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        QByteArray page;
+        LabWork->Chapters.Items(i)->GetHTML(page);
+        EXPECT_TRUE(page.contains(Ansi(QStringLiteral("<p>Позже</p>"))));
+        EXPECT_FALSE(page.contains(Ansi(QStringLiteral("Раньше"))));
+    }
+
+    form.reset();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_TRUE(QDir(m_runtime.path() + QStringLiteral("/dovratmp")).isEmpty());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
 }
 
 }  // namespace

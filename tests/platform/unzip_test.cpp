@@ -12,13 +12,15 @@
 #include <list>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
 void PrintTo(TUnZipError error, std::ostream* os)
 {
-    const char* const names[] = {"None", "FolderUnusable", "ArchiveUnreadable", "NoSpace", "WriteFailed", "MemberDamaged"};
+    const char* const names[] = {"None",        "FolderUnusable", "ArchiveUnreadable", "NoSpace",
+                                 "WriteFailed", "MemberDamaged",  "MembersOverlap",    "TooManyMembers"};
     *os << names[int(error)];
 }
 }  // namespace platform
@@ -28,8 +30,11 @@ using platform::TUnZip;
 using platform::TUnZipError;
 using platform::TUnZipResult;
 using testing_support::DeclareUncompressedSize;
+using testing_support::DirectoryEntry;
+using testing_support::RecordsOf;
 using testing_support::TempDir;
 using testing_support::WriteZip;
+using testing_support::WriteZipOfRecords;
 using testing_support::ZipMember;
 
 namespace {
@@ -64,12 +69,13 @@ protected:
         WriteZip(archive(), members);
         return extractTo(out);
     }
-    QList<Reported> extractTo(const QString& folder, int threads = 0)
+    QList<Reported> extractTo(const QString& folder, int threads = 0, const QString& workFolder = QString())
     {
         QList<Reported> reported;
         TUnZip unzip;
         unzip.ArchiveFile = archive();
         unzip.ExtractDir = folder;
+        unzip.WorkDir = workFolder;
         unzip.Threads = threads;
         unzip.OnEnd = [&](const QString& name, bool crcPass) { reported.append({name, crcPass}); };
         result = unzip.Extract();
@@ -77,9 +83,10 @@ protected:
     }
     QString archive() const { return dir.file(QStringLiteral("pack.zip")); }
     QString inOut(const QString& name) const { return out + u'/' + name; }
-    QStringList outEntries() const
+    QStringList outEntries() const { return entriesOf(out); }
+    static QStringList entriesOf(const QString& folder)
     {
-        return QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     }
 
     TempDir dir;
@@ -343,7 +350,7 @@ TEST_F(UnZipTest, ManyMembersOfManySizesAreReportedInArchiveOrderWithTheLastOfAN
     }
 }
 
-// ---------------------------------------------------------------- temporary files of earlier runs
+// ---------------------------------------------------------------- names of temporary files
 
 pid_t endedProcess()
 {
@@ -353,50 +360,269 @@ pid_t endedProcess()
     return child;
 }
 
-TEST_F(UnZipTest, TemporaryFilesOfEndedRunsAreRemovedAndThoseOfRunningOnesKept)
+TEST_F(UnZipTest, FilesNamedLikeTemporaryFilesAreNeverRemovedAndMembersSoNamedAreWritten)
 {
-    const QByteArray ended = ".unzip-" + QByteArray::number(endedProcess()) + "-5eed";
-    const QByteArray running = ".unzip-" + QByteArray::number(getpid()) + "-5eed";
-    for (const QByteArray& name : {ended, running, QByteArray(".unzip-9f1c2b7a"), QByteArray("notes.unzip-1")})
-        dir.writeBytes(QStringLiteral("out/") + QString::fromUtf8(name), "partial");
+    // Names of the unpacker's temporary files, as earlier versions made them too.
+    const QList<QByteArray> present{".unzip-" + QByteArray::number(endedProcess()) + "-5eed",
+                                    ".unzip-" + QByteArray::number(getpid()) + "-5eed", ".unzip-9f1c2b7a",
+                                    "notes.unzip-1"};
+    for (const QByteArray& name : present) dir.writeBytes(QStringLiteral("out/") + QString::fromUtf8(name), "kept");
 
-    extract({{"labwork.lbw", "[Header]"}});
+    const auto reported = extract({{"labwork.lbw", "[Header]"}, {"docs/.unzip-notes.htm", "notes"}});
     EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(outEntries(), (QStringList{QString::fromUtf8(running), "labwork.lbw", "notes.unzip-1"}));
+    EXPECT_EQ(reported.size(), 2);
+    QStringList expected{"labwork.lbw", ".unzip-notes.htm"};
+    for (const QByteArray& name : present) expected.append(QString::fromUtf8(name));
+    expected.sort();
+    EXPECT_EQ(outEntries(), expected);
+    for (const QByteArray& name : present) EXPECT_EQ(readFile(inOut(QString::fromUtf8(name))), "kept");
+    EXPECT_EQ(readFile(inOut(".unzip-notes.htm")), "notes");
 }
 
-TEST_F(UnZipTest, PartialFileOfAKilledRunIsRemovedByTheNextRun)
+TEST_F(UnZipTest, WorkFolderTakesTheTemporaryFilesAndIsLeftEmpty)
 {
-    WriteZip(archive(), {{"big.bmp", pageText(1 << 20)}});
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Killed by the system in the middle of writing: SIGXFSZ at the
-        // file-size limit, without a core file.
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        rlimit size{};
-        getrlimit(RLIMIT_FSIZE, &size);
-        size.rlim_cur = 64 * 1024;
-        setrlimit(RLIMIT_FSIZE, &size);
-        std::signal(SIGXFSZ, SIG_DFL);
-        TUnZip unzip;
-        unzip.ArchiveFile = archive();
-        unzip.ExtractDir = out;
-        unzip.Extract();
-        _exit(0);
+    const QString work = dir.file(QStringLiteral("work"));
+    QDir().mkdir(work);
+    WriteZip(archive(), {{"labwork.lbw", "[Header]"}, {"a.htm", pageText(300 * 1024)}});
+
+    EXPECT_EQ(extractTo(out, 0, work), (QList<Reported>{{inOut("labwork.lbw"), true}, {inOut("a.htm"), true}}));
+    EXPECT_TRUE(result.Ok());
+    EXPECT_EQ(outEntries(), (QStringList{"a.htm", "labwork.lbw"}));
+    EXPECT_EQ(readFile(inOut("a.htm")), pageText(300 * 1024));
+    EXPECT_TRUE(entriesOf(work).isEmpty());
+
+    // A write that fails leaves both folders as they were.
+    QDir(out).removeRecursively();
+    QDir().mkdir(out);
+    {
+        const FileSizeLimit limit(64 * 1024);
+        EXPECT_TRUE(extractTo(out, 0, work).isEmpty());
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
-    const QStringList left = outEntries();
-    ASSERT_EQ(left.size(), 1);
-    EXPECT_TRUE(left.first().startsWith(QStringLiteral(".unzip-%1-").arg(child))) << left.first().toStdString();
+    EXPECT_EQ(result.Error, TUnZipError::WriteFailed);
+    EXPECT_TRUE(outEntries().isEmpty());
+    EXPECT_TRUE(entriesOf(work).isEmpty());
 
-    extract({{"labwork.lbw", "[Header]"}});
-    EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(outEntries(), QStringList{"labwork.lbw"});
+    const QString missing = dir.file(QStringLiteral("missing"));
+    EXPECT_TRUE(extractTo(out, 0, missing).isEmpty());
+    EXPECT_EQ(result.Error, TUnZipError::FolderUnusable);
+    EXPECT_EQ(result.Name, missing);
+    EXPECT_TRUE(outEntries().isEmpty());
 }
+
+// ---------------------------------------------------------------- what an archive claims
+
+// An archive of members whose records share bytes, put together from the
+// records that libzip writes for single members.
+struct LayoutCase {
+    const char* label;
+    std::function<void(const QString& path)> write;
+    TUnZipError error;
+    const char* concerned;  // the member named; empty: not looked at
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.label; }
+
+void EntriesSharingOneRecord(const QString& path, int entries)
+{
+    const testing_support::MemberRecords record = RecordsOf({"m00.htm", pageText(1 << 20)});
+    QList<DirectoryEntry> directory;
+    for (int i = 0; i < entries; ++i)
+        directory.append({record.central, 0, QStringLiteral("m%1.htm").arg(i, 2, 10, QChar(u'0')).toUtf8(), {}});
+    WriteZipOfRecords(path, record.local, directory);
+}
+
+const QList<LayoutCase>& LayoutCases()
+{
+    static const QList<LayoutCase> cases{
+        {"EveryEntryNamesOneRecord", [](const QString& path) { EntriesSharingOneRecord(path, 32); },
+         TUnZipError::MembersOverlap, ""},
+        {"TwoEntriesNameOneRecord", [](const QString& path) { EntriesSharingOneRecord(path, 2); },
+         TUnZipError::MembersOverlap, ""},
+        {"RecordInsideAnotherMembersData",
+         [](const QString& path) {
+             const auto inner = RecordsOf({"inner.htm", "inner"});
+             const auto outer = RecordsOf(ZipMember("outer.bin", "lead" + inner.local).uncompressed());
+             const quint64 innerOffset = quint64(outer.local.indexOf(inner.local, 30));
+             WriteZipOfRecords(path, outer.local, {{outer.central, 0, {}, {}}, {inner.central, innerOffset, {}, {}}});
+         },
+         TUnZipError::MembersOverlap, "inner.htm"},
+        {"DataReachingIntoTheCentralDirectory",
+         [](const QString& path) {
+             const auto first = RecordsOf({"first.htm", pageText(5000)});
+             const auto second = RecordsOf({"second.htm", pageText(7000)});
+             const quint32 reaching = quint32(second.local.size()) + 10;  // its whole record and then some
+             WriteZipOfRecords(path, first.local + second.local,
+                               {{first.central, 0, {}, {}}, {second.central, quint64(first.local.size()), {}, reaching}});
+         },
+         TUnZipError::MembersOverlap, "second.htm"},
+        {"EntryNamingNoLocalHeader",
+         [](const QString& path) {
+             const auto first = RecordsOf({"first.htm", pageText(5000)});
+             const auto second = RecordsOf({"second.htm", pageText(7000)});
+             WriteZipOfRecords(path, first.local + second.local,
+                               {{first.central, 0, {}, {}}, {second.central, quint64(first.local.size()) + 4, {}, {}}});
+         },
+         TUnZipError::ArchiveUnreadable, ""},
+        // The same writer with the records apart: a sound archive.
+        {"RecordsApart",
+         [](const QString& path) {
+             const auto first = RecordsOf({"first.htm", pageText(5000)});
+             const auto second = RecordsOf({"second.htm", pageText(7000)});
+             WriteZipOfRecords(path, first.local + second.local,
+                               {{first.central, 0, {}, {}}, {second.central, quint64(first.local.size()), {}, {}}});
+         },
+         TUnZipError::None, ""},
+    };
+    return cases;
+}
+
+class UnZipLayoutTest : public UnZipTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting)
+{
+    const LayoutCase& c = GetParam();
+    c.write(archive());
+    TUnZip unzip;
+    unzip.ArchiveFile = archive();
+    ASSERT_EQ(unzip.ArcType(), TArcType::atZip);
+
+    const auto reported = extractTo(out);
+    EXPECT_EQ(result.Error, c.error);
+    if (*c.concerned) EXPECT_EQ(result.Name, QString::fromUtf8(c.concerned));
+    if (c.error == TUnZipError::None) {
+        EXPECT_EQ(reported, (QList<Reported>{{inOut("first.htm"), true}, {inOut("second.htm"), true}}));
+        EXPECT_EQ(readFile(inOut("second.htm")), pageText(7000));
+    } else {
+        EXPECT_TRUE(reported.isEmpty());
+        EXPECT_TRUE(outEntries().isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnZipLayoutTest, ::testing::ValuesIn(LayoutCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+QList<ZipMember> EmptyMembers(int count)
+{
+    QList<ZipMember> members;
+    members.reserve(count);
+    for (int i = 0; i < count; ++i) members.append({"m" + QByteArray::number(i) + ".htm", QByteArray()});
+    return members;
+}
+
+TEST_F(UnZipTest, MoreMembersThanTheMostAreRefusedBeforeAnythingElse)
+{
+    const int most = int(TUnZip::MaxMembers);
+    WriteZip(archive(), EmptyMembers(most + 1));
+    TUnZip unzip;
+    unzip.ArchiveFile = archive();
+    EXPECT_EQ(unzip.ArcType(), TArcType::atZip);
+    EXPECT_TRUE(extractTo(out).isEmpty());
+    EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
+    EXPECT_EQ(result.Name, archive());
+    EXPECT_TRUE(outEntries().isEmpty());
+    // Before the extract folder is even looked at.
+    extractTo(dir.file(QStringLiteral("missing")));
+    EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
+
+    WriteZip(archive(), EmptyMembers(most));
+    EXPECT_EQ(extractTo(out).size(), most);
+    EXPECT_TRUE(result.Ok());
+    EXPECT_EQ(outEntries().size(), most);
+}
+
+TEST_F(UnZipTest, FreeSpaceForOtherProgramsIsKept)
+{
+    struct statvfs system {};
+    ASSERT_EQ(statvfs(QFile::encodeName(out).constData(), &system), 0);
+    const quint64 block = system.f_frsize ? system.f_frsize : system.f_bsize;
+    const quint64 available = quint64(system.f_bavail) * block;
+    const quint64 reserve = std::max<quint64>(16 << 20, quint64(system.f_blocks) * block / 20);
+    // Fits in what is free, not beside the reserve.
+    const quint64 declared = available > reserve ? available - reserve / 2 : available + 1;
+    WriteZip(archive(), {{"labwork.lbw", "[Header]"}, {"big.bmp", pageText(1000)}});
+    DeclareUncompressedSize(archive(), "big.bmp", declared);
+
+    EXPECT_TRUE(extractTo(out).isEmpty());
+    EXPECT_EQ(result.Error, TUnZipError::NoSpace);
+    EXPECT_EQ(result.Name, out);
+    EXPECT_TRUE(outEntries().isEmpty());
+}
+
+// ---------------------------------------------------------------- letter case
+
+struct CaseTwinsCase {
+    const char* label;
+    QList<ZipMember> members;
+    QStringList written;        // the folder afterwards
+    QStringList reported;       // the name reported for each member
+    QMap<QString, QByteArray> contents;
+};
+
+void PrintTo(const CaseTwinsCase& c, std::ostream* os) { *os << c.label; }
+
+QByteArray utf8(const char* text) { return QByteArray(text); }
+
+const QList<CaseTwinsCase>& CaseTwinsCases()
+{
+    static const QList<CaseTwinsCase> cases{
+        {"LaterOfTwoReplacesTheEarlier",
+         {{"page.htm", "first"}, {"Page.htm", "second"}},
+         {"Page.htm"},
+         {"Page.htm", "Page.htm"},
+         {{"Page.htm", "second"}}},
+        {"TwinsInOtherFolders",
+         {{"a/PAGE.HTM", "first"}, {"b.htm", "b"}, {"c\\page.htm", "second"}},
+         {"b.htm", "page.htm"},
+         {"page.htm", "b.htm", "page.htm"},
+         {{"page.htm", "second"}, {"b.htm", "b"}}},
+        {"CyrillicInUtf8",
+         {{utf8("docs/Теория.htm"), "first", ZIP_FL_ENC_UTF_8},
+          {utf8("ТЕОРИЯ.HTM"), "second", ZIP_FL_ENC_UTF_8},
+          {utf8("ёлка.htm"), "1", ZIP_FL_ENC_UTF_8},
+          {utf8("ЁЛКА.htm"), "2", ZIP_FL_ENC_UTF_8},
+          {utf8("Ёлка.htm"), "3", ZIP_FL_ENC_UTF_8}},
+         {"Ёлка.htm", "ТЕОРИЯ.HTM"},
+         {"ТЕОРИЯ.HTM", "ТЕОРИЯ.HTM", "Ёлка.htm", "Ёлка.htm", "Ёлка.htm"},
+         {{"ТЕОРИЯ.HTM", "second"}, {"Ёлка.htm", "3"}}},
+        {"CyrillicInTheDosCodePage",
+         {{ibm866(QStringLiteral("СХЕМА.INI")), "first"}, {ibm866(QStringLiteral("схема.ini")), "second"}},
+         {"схема.ini"},
+         {"схема.ini", "схема.ini"},
+         {{"схема.ini", "second"}}},
+        {"AnEarlierNameLastAgain",
+         {{"a.htm", "1"}, {"A.HTM", "2"}, {"b.htm", "b"}, {"x/a.htm", "3"}},
+         {"a.htm", "b.htm"},
+         {"a.htm", "a.htm", "b.htm", "a.htm"},
+         {{"a.htm", "3"}, {"b.htm", "b"}}},
+        // Letters that only look alike are no twins: Latin "C" and Cyrillic "С".
+        {"LookAlikesStayApart",
+         {{utf8("Cхема.ini"), "latin", ZIP_FL_ENC_UTF_8}, {utf8("Схема.ini"), "cyrillic", ZIP_FL_ENC_UTF_8}},
+         {"Cхема.ini", "Схема.ini"},
+         {"Cхема.ini", "Схема.ini"},
+         {{"Cхема.ini", "latin"}, {"Схема.ini", "cyrillic"}}},
+    };
+    return cases;
+}
+
+class UnZipCaseTwinsTest : public UnZipTest, public ::testing::WithParamInterface<CaseTwinsCase> {};
+
+TEST_P(UnZipCaseTwinsTest, OfNamesThatDifferInCaseOnlyTheLastIsWrittenAndEachIsReportedByIt)
+{
+    const CaseTwinsCase& c = GetParam();
+    const auto reported = extract(c.members);
+    ASSERT_TRUE(result.Ok());
+    QList<Reported> expected;
+    for (const QString& name : c.reported) expected.append({inOut(name), true});
+    EXPECT_EQ(reported, expected);
+    QStringList written = c.written;
+    written.sort();
+    EXPECT_EQ(outEntries(), written);
+    for (auto it = c.contents.cbegin(); it != c.contents.cend(); ++it)
+        EXPECT_EQ(readFile(inOut(it.key())), it.value()) << it.key().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnZipCaseTwinsTest, ::testing::ValuesIn(CaseTwinsCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(UnZipArcType, OnlyAPlainZipArchiveIsAtZip)
 {

@@ -1,6 +1,7 @@
 #include "zipfiles.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -88,7 +89,58 @@ int declareIn(QByteArray& bytes, const HeaderLayout& layout, const QByteArray& n
     return patched;
 }
 
+// Fields of a central-directory entry and of the end record.
+constexpr int CentralCompressedSize = 20, CentralNameLength = 28, CentralExtraLength = 30, CentralCommentLength = 32,
+              CentralLocalOffset = 42, CentralName = 46;
+constexpr int EndRecordLength = 22, EndDirectorySize = 12, EndDirectoryOffset = 16;
+
+QByteArray entryBytes(const DirectoryEntry& entry)
+{
+    QByteArray bytes = entry.central;
+    if (!entry.name.isEmpty()) {
+        bytes.replace(CentralName, get<quint16>(bytes, CentralNameLength), entry.name);
+        put(bytes, CentralNameLength, quint16(entry.name.size()));
+    }
+    put(bytes, CentralLocalOffset, quint32(entry.offset));
+    if (entry.compressedSize) put(bytes, CentralCompressedSize, *entry.compressedSize);
+    return bytes;
+}
+
 }  // namespace
+
+MemberRecords RecordsOf(const ZipMember& member)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("one.zip"));
+    WriteZip(path, {member});
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "cannot read " << path.toStdString();
+        return {};
+    }
+    const QByteArray bytes = file.readAll();
+    const QByteArray end = bytes.right(EndRecordLength);
+    const quint32 offset = get<quint32>(end, EndDirectoryOffset), size = get<quint32>(end, EndDirectorySize);
+    const QByteArray central = bytes.mid(offset, size);
+    EXPECT_EQ(central.size(), CentralName + get<quint16>(central, CentralNameLength) +
+                                  get<quint16>(central, CentralExtraLength) + get<quint16>(central, CentralCommentLength));
+    return {bytes.left(offset), central};
+}
+
+void WriteZipOfRecords(const QString& path, const QByteArray& records, const QList<DirectoryEntry>& entries)
+{
+    QByteArray directory;
+    for (const DirectoryEntry& entry : entries) directory += entryBytes(entry);
+    QByteArray end(EndRecordLength, '\0');
+    end.replace(0, 4, QByteArray("PK\x05\x06", 4));
+    put(end, 8, quint16(entries.size()));
+    put(end, 10, quint16(entries.size()));
+    put(end, EndDirectorySize, quint32(directory.size()));
+    put(end, EndDirectoryOffset, quint32(records.size()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(records + directory + end), records.size() + directory.size() + end.size());
+}
 
 void DeclareUncompressedSize(const QString& path, const QByteArray& name, quint64 size)
 {

@@ -39,6 +39,31 @@ struct ZipMember {
 
 void WriteZip(const QString& path, const QList<ZipMember>& members);
 
+// Archives put together from records, for layouts that libzip never
+// writes, such as many directory entries that share one member's data.
+
+// A member's two records as libzip writes them: its local header with the
+// data after it, and its central-directory entry.
+struct MemberRecords {
+    QByteArray local;
+    QByteArray central;
+};
+MemberRecords RecordsOf(const ZipMember& member);
+
+// An entry of a central directory: a member's central-directory entry from
+// RecordsOf, under another name if given, naming the local record at
+// `offset`, and with another size of its data if given.
+struct DirectoryEntry {
+    QByteArray central;
+    quint64 offset = 0;
+    QByteArray name;                       // empty: as in `central`
+    std::optional<quint32> compressedSize;
+};
+
+// Writes `records` (local records, and whatever else lies among them), then
+// a central directory of the entries and its end record.
+void WriteZipOfRecords(const QString& path, const QByteArray& records, const QList<DirectoryEntry>& entries);
+
 // Makes the member of that stored name declare `size` uncompressed bytes, in
 // its local header and in the central directory alike, whatever its data
 // holds. A size of 4 GiB or more is declared through Zip64 extra fields.
