@@ -317,21 +317,34 @@ QString LabFilePath(const QString& value)
 
 QString LabFileDisplayName(const QString& value) { return QStringLiteral(".\\") + value; }
 
-std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize, int* error)
+int OpenRegularDescriptor(const QString& path, qint64 maxSize)
 {
     // A NUL would end the name early for the system, at another file.
     if (path.contains(QChar(0))) {
-        if (error) *error = ENOENT;
-        return nullptr;
+        errno = ENOENT;
+        return -1;
     }
     // O_NONBLOCK lets a FIFO open at once, without waiting for a writer; a
     // regular file reads the same with it.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    int failure = fd < 0 ? errno : unfitness(fd, maxSize);
+    if (fd < 0) return -1;
+    const int failure = unfitness(fd, maxSize);
+    if (failure == 0) return fd;
+    ::close(fd);
+    errno = failure;
+    return -1;
+}
+
+std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize, int* error)
+{
+    const int fd = OpenRegularDescriptor(path, maxSize);
+    int failure = fd < 0 ? errno : 0;
     auto file = std::make_unique<QFile>(path);
-    if (failure == 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) failure = EIO;
+    if (failure == 0 && !file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        failure = EIO;
+    }
     if (failure == 0) return file;
-    if (fd >= 0) ::close(fd);
     if (error) *error = failure;
     return nullptr;
 }

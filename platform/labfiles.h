@@ -93,6 +93,10 @@ constexpr qint64 AnyFileSize = std::numeric_limits<qint64>::max();
 // file above maxSize.
 std::unique_ptr<QFile> OpenRegularFile(const QString& path, qint64 maxSize = AnyFileSize, int* error = nullptr);
 
+// The same opening as a descriptor of the system's own (read only, closed on
+// exec), for readers that work on descriptors; -1 with errno telling why.
+int OpenRegularDescriptor(const QString& path, qint64 maxSize = AnyFileSize);
+
 // The same look-up of a name that the user gives (the command line), in a
 // given folder: "\" separates folders and letter case may differ, but ".."
 // and links are the user's own to use. Empty when nothing matches.

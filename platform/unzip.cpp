@@ -1,6 +1,7 @@
 #include "unzip.h"
 
 #include "codepage.h"
+#include "labfiles.h"
 #include "ziplayout.h"
 
 #include <QFile>
@@ -75,9 +76,8 @@ ZipArchive openArchive(const QString& path, int* error)
 // The first bytes of a regular file; nothing when there is no such file to read.
 std::optional<QByteArray> leadingBytes(const QString& path)
 {
-    Descriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    struct stat info {};
-    if (!fd.valid() || fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    Descriptor fd(OpenRegularDescriptor(path));
+    if (!fd.valid()) return std::nullopt;
     char bytes[4];
     const ssize_t count = ::read(fd.get(), bytes, sizeof bytes);
     if (count < 0) return std::nullopt;
@@ -446,10 +446,9 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
-int openArchiveFile(const QString& archiveFile)
-{
-    return ::open(QFile::encodeName(archiveFile).constData(), O_RDONLY | O_CLOEXEC);
-}
+// A package that is no regular file (a FIFO, say) is none to read: opening
+// it must not wait for a writer.
+int openArchiveFile(const QString& archiveFile) { return OpenRegularDescriptor(archiveFile); }
 
 // The central directory of the archive as its end records describe it.
 std::optional<ZipDirectory> readDirectory(const Descriptor& archiveFd)

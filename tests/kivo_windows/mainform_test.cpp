@@ -105,6 +105,7 @@ struct DamagedCase {
     const char* file;            // what the start folder holds, if anything
     bool shownInFull;            // the box names the full path in the start folder
     const char* shownName;
+    bool fileIsFifo = false;     // the file is a FIFO that nobody writes to
 };
 
 void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.label; }
@@ -114,7 +115,8 @@ class DamagedPackageTest : public MainFormTest, public ::testing::WithParamInter
 TEST_P(DamagedPackageTest, ShowsTheErrorBoxAndDoesNotStart)
 {
     const DamagedCase& c = GetParam();
-    if (*c.file) m_start.writeAnsi(QString::fromUtf8(c.file), Lab(1));
+    if (*c.file && c.fileIsFifo) m_start.makeFifo(QString::fromUtf8(c.file));
+    else if (*c.file) m_start.writeAnsi(QString::fromUtf8(c.file), Lab(1));
     TMainForm& form = Start(c.arguments);
 
     EXPECT_FALSE(form.StartedUp());
@@ -136,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamagedCase{"NoArgumentNoDataLwz", {}, "", true, "data.lwz"},
                       DamagedCase{"DataLwzIsText", {}, "data.lwz", true, "data.lwz"},
                       DamagedCase{"UpperCaseLbwIsAnArchive", {"labwork.LBW"}, "labwork.LBW", false, "labwork.LBW"},
-                      DamagedCase{"MissingArchive", {"nothing.lwz"}, "", false, "nothing.lwz"}),
+                      DamagedCase{"MissingArchive", {"nothing.lwz"}, "", false, "nothing.lwz"},
+                      DamagedCase{"ArchiveIsAFifo", {"pipe.lwz"}, "pipe.lwz", false, "pipe.lwz", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MainFormTest, ArchiveWithoutLabDescriptionNamesItAndDeletesWhatItUnpacked)

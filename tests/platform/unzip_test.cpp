@@ -488,7 +488,9 @@ TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting
 
     const auto reported = extractTo(out);
     EXPECT_EQ(result.Error, c.error);
-    if (*c.concerned) EXPECT_EQ(result.Name, QString::fromUtf8(c.concerned));
+    if (*c.concerned) {
+        EXPECT_EQ(result.Name, QString::fromUtf8(c.concerned));
+    }
     if (c.error == TUnZipError::None) {
         EXPECT_EQ(reported, (QList<Reported>{{inOut("first.htm"), true}, {inOut("second.htm"), true}}));
         EXPECT_EQ(readFile(inOut("second.htm")), pageText(7000));
@@ -636,6 +638,7 @@ TEST(UnZipArcType, OnlyAPlainZipArchiveIsAtZip)
     dir.writeBytes("empty.lwz", "");
     dir.writeBytes("damaged.zip", zip.left(zip.size() / 2));
     QDir(dir.path()).mkdir("folder.zip");
+    dir.makeFifo("fifo.lwz");
 
     const struct {
         const char* file;
@@ -645,7 +648,7 @@ TEST(UnZipArcType, OnlyAPlainZipArchiveIsAtZip)
         {"stub.exe", TArcType::atOther},    {"spanned.zip", TArcType::atZipMV},
         {"text.lbw", TArcType::atOther},    {"empty.lwz", TArcType::atOther},
         {"damaged.zip", TArcType::atOther}, {"missing.zip", TArcType::atNone},
-        {"folder.zip", TArcType::atNone},
+        {"folder.zip", TArcType::atNone},   {"fifo.lwz", TArcType::atNone},
     };
     for (const auto& c : cases) {
         TUnZip unzip;
