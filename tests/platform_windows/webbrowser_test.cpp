@@ -146,6 +146,37 @@ TEST(WebBrowser, NoRequestLeavesTheMachine)
     EXPECT_EQ(connections, 0);
 }
 
+TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
+{
+    const struct {
+        const char* what;
+        const char* script;
+    } endless[] = {
+        {"endless script once loaded", "setTimeout(function () { for (;;) {} }, 300);"},
+        {"endless script while loading", "for (;;) {}"},
+    };
+    for (const auto& c : endless) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.writeBytes(QStringLiteral("web/stuck.htm"),
+                       Page(QStringLiteral("stuck"), QStringLiteral("<script>%1</script>").arg(QString::fromUtf8(c.script))));
+        dir.writeBytes(QStringLiteral("web/next.htm"), Page(QStringLiteral("next")));
+        TWebBrowser browser;
+        browser.SetPageFolder(dir.file(QStringLiteral("web")));
+        browser.resize(400, 300);
+        browser.show();
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            browser.Navigate(dir.file(QStringLiteral("web/stuck.htm")));
+            testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("stuck"); }, 5000);
+            Wait(800);  // the script has started its loop
+            browser.Navigate(dir.file(QStringLiteral("web/next.htm")));
+            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); }));
+            EXPECT_EQ(browser.Url().toLocalFile(), dir.file(QStringLiteral("web/next.htm")));
+        }
+    }
+}
+
 namespace {
 
 // A lab folder whose "web" holds the pages and files of their own; beside
