@@ -188,6 +188,7 @@ protected:
     {
         dir.writeBytes(QStringLiteral("web/own.htm"), Page(QStringLiteral("OWN"), QStringLiteral("own text")));
         dir.writeBytes(QStringLiteral("web/pages/deep.htm"), Page(QStringLiteral("DEEP")));
+        dir.writeBytes(QStringLiteral("web/для лабы.htm"), Page(QStringLiteral("ТЕОРИЯ")));
         dir.writeBytes(QStringLiteral("web/own.js"), "self.text = 'own text';");
         dir.writeBytes(QStringLiteral("web/pages/deep.js"), "self.text = 'own text';");
         dir.writeBytes(QStringLiteral("secret.htm"), Page(QStringLiteral("SECRET"), QStringLiteral("secret text")));
@@ -288,6 +289,8 @@ TEST_F(PageFolderTest, ScriptsOfEveryKindReadTheFilesOfTheFolderOnly)
         {QStringLiteral("own.js"), true},
         {QStringLiteral("pages/deep.js"), true},
         {QStringLiteral("../secret.js"), false},
+        {QStringLiteral("..%2fsecret.js"), false},
+        {QStringLiteral("pages/..%2f..%2fsecret.js"), false},
         {QStringLiteral("link.js"), false},
         {url(QStringLiteral("secret.js")), false},
         {QStringLiteral("file:///etc/hostname"), false},
@@ -402,7 +405,9 @@ TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
     } links[] = {
         {QStringLiteral("own.htm"), QStringLiteral("OWN")},
         {QStringLiteral("pages/deep.htm"), QStringLiteral("DEEP")},
+        {QStringLiteral("для лабы.htm"), QStringLiteral("ТЕОРИЯ")},
         {QStringLiteral("../secret.htm"), QString()},
+        {QStringLiteral("..%2fsecret.htm"), QStringLiteral("page")},
         {url(QStringLiteral("secret.htm")), QStringLiteral("page")},
         {QStringLiteral("link.htm"), QStringLiteral("page")},
         {QStringLiteral("file:///etc/passwd"), QStringLiteral("page")},
