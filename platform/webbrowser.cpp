@@ -80,8 +80,6 @@ private:
     const TWebBrowser& m_browser;
 };
 
-}  // namespace
-
 // Serves the page scheme: the file of the page folder that the path names,
 // read-only, found by the lab-file rule (which keeps names and links inside
 // the folder); anything else fails as not found. Every load of the pages
@@ -109,6 +107,8 @@ public:
 private:
     const TWebBrowser& m_browser;
 };
+
+}  // namespace
 
 bool InsideFolder(const QString& folder, const QString& path)
 {
@@ -169,8 +169,7 @@ void TWebBrowser::resizeEvent(QResizeEvent* event)
 void TWebBrowser::createView()
 {
     m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored
-    m_scheme = new PageFolderSchemeHandler(*this, m_profile);
-    m_profile->installUrlSchemeHandler(PageScheme, m_scheme);
+    m_profile->installUrlSchemeHandler(PageScheme, new PageFolderSchemeHandler(*this, m_profile));
     // A second layer behind the scheme, for the loads that pass it.
     m_profile->setUrlRequestInterceptor(new SchemeInterceptor(
         {QString::fromLatin1(PageScheme), QStringLiteral("data"), QStringLiteral("blob")}, m_profile));

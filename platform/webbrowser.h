@@ -11,8 +11,6 @@ class QWebEngineView;
 
 namespace platform {
 
-class PageFolderSchemeHandler;
-
 // An embedded web browser that shows local HTML files given by path.
 //
 // The control keeps its place in the window whatever it shows; its own
@@ -67,7 +65,6 @@ private:
     QUrl m_url;      // the file, as the caller named it
     QUrl m_pageUrl;  // the same file, as the page scheme serves it
     QWebEngineProfile* m_profile = nullptr;
-    PageFolderSchemeHandler* m_scheme = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<QWebEnginePage> m_page;
     QTimer m_hangCheck;  // runs while the page on display owes an answer
