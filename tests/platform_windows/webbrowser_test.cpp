@@ -12,7 +12,9 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using platform::TWebBrowser;
 using testing_support::TempDir;
@@ -214,27 +216,37 @@ protected:
         ASSERT_TRUE(WaitForLoad(browser));
     }
 
-    // Shows a page that runs the script in the given place, the page itself
-    // or a worker of it; the script calls report() with its outcome.
+    // Shows a page that runs the script in the given place, the page, a frame
+    // or a worker of it; the script calls report() with its outcome, which
+    // the page writes into its element "out".
     void run(const char* place, const QString& script)
     {
         const QString reporting = QStringLiteral("try { %1 } catch (e) { report('failed: ' + e); }").arg(script);
-        const QString out = QStringLiteral("<p id=out></p><script>var out = document.getElementById('out');");
-        if (QByteArrayView(place) == "page") {
-            show(out + QStringLiteral("function report(s) { out.textContent = s; }") + reporting
-                 + QStringLiteral("</script>"));
-            return;
-        }
-        const QString worker = QStringLiteral("function report(s) { postMessage(s); }") + reporting;
-        dir.writeBytes(QStringLiteral("web/worker.js"), worker.toUtf8());
-        const QString start = QByteArrayView(place) == "worker"
-                                  ? QStringLiteral("new Worker('worker.js')")
-                                  : QStringLiteral("new Worker(URL.createObjectURL(new Blob([document"
-                                                   ".getElementById('code').textContent], {type: 'text/javascript'})))");
-        show(QStringLiteral("<script type=text/plain id=code>%1</script>").arg(worker) + out
-             + QStringLiteral("var w = %1; w.onmessage = function (e) { out.textContent = e.data; };"
-                              "w.onerror = function () { out.textContent = 'worker failed'; };</script>")
-                   .arg(start));
+        const QString toWorker = QStringLiteral("function report(s) { postMessage(s); }") + reporting;
+        const QString toFrame = QStringLiteral("function report(s) { parent.document.getElementById('out').textContent = s; }")
+                                + reporting;
+        dir.writeBytes(QStringLiteral("web/worker.js"), toWorker.toUtf8());
+        dir.writeBytes(QStringLiteral("web/outer.js"), "var w = new Worker('worker.js');"
+                                                        " w.onmessage = function (e) { postMessage(e.data); };"
+                                                        " w.onerror = function () { postMessage('worker failed'); };");
+        const QByteArrayView where(place);
+        QString start;
+        if (where == "page") start = QStringLiteral("function report(s) { out.textContent = s; }") + reporting;
+        else if (where == "frame")
+            start = QStringLiteral("var f = document.createElement('iframe'); f.srcdoc = '<script>'"
+                                   " + document.getElementById('frame').textContent + '<\\/script>';"
+                                   " document.body.appendChild(f);");
+        else
+            start = QStringLiteral("var w = %1; w.onmessage = function (e) { out.textContent = e.data; };"
+                                   " w.onerror = function () { out.textContent = 'worker failed'; };")
+                        .arg(where == "worker"               ? QStringLiteral("new Worker('worker.js')")
+                             : where == "worker of a worker" ? QStringLiteral("new Worker('outer.js')")
+                                                             : QStringLiteral("new Worker(URL.createObjectURL(new Blob("
+                                                                              "[document.getElementById('worker')"
+                                                                              ".textContent], {type: 'text/javascript'})))"));
+        show(QStringLiteral("<script type=text/plain id=worker>%1</script><script type=text/plain id=frame>%2</script>"
+                            "<p id=out></p><script>var out = document.getElementById('out'); %3</script>")
+                 .arg(toWorker, toFrame, start));
     }
 
     QVariant evaluate(const QString& script) { return testing_support::RunInView(browser.View(), script); }
@@ -259,8 +271,13 @@ protected:
     TWebBrowser browser;
 };
 
-// The places where a page's scripts run.
-const char* const ScriptPlaces[] = {"page", "worker", "worker from a blob"};
+// The places where a page's scripts run, and whether each is a worker.
+const struct {
+    const char* name;
+    bool worker;
+} ScriptPlaces[] = {
+    {"page", false}, {"frame", false}, {"worker", true}, {"worker from a blob", true}, {"worker of a worker", true},
+};
 
 }  // namespace
 
@@ -295,12 +312,12 @@ TEST_F(PageFolderTest, ScriptsOfEveryKindReadTheFilesOfTheFolderOnly)
         {url(QStringLiteral("secret.js")), false},
         {QStringLiteral("file:///etc/hostname"), false},
     };
-    for (const char* place : ScriptPlaces) {
+    for (const auto& place : ScriptPlaces) {
         for (const auto& reader : readers) {
-            if (!reader.inPages && QByteArrayView(place) == "page") continue;
+            if (!reader.inPages && !place.worker) continue;
             for (const auto& target : targets) {
-                SCOPED_TRACE(std::string(place) + ", " + reader.how + ": " + target.target.toStdString());
-                run(place, QString::fromUtf8(reader.script).arg(resolved(target.target)));
+                SCOPED_TRACE(std::string(place.name) + ", " + reader.how + ": " + target.target.toStdString());
+                run(place.name, QString::fromUtf8(reader.script).arg(resolved(target.target)));
                 const QString read = output();
                 if (target.readable) EXPECT_TRUE(read.contains(QStringLiteral("own text"))) << read.toStdString();
                 else
@@ -314,11 +331,11 @@ TEST_F(PageFolderTest, ScriptsOfEveryKindReadTheFilesOfTheFolderOnly)
 // 6.4); whatever it is asked for, it reads nothing outside the folder.
 TEST_F(PageFolderTest, FetchReadsNothingOutsideTheFolder)
 {
-    for (const char* place : ScriptPlaces) {
+    for (const auto& place : ScriptPlaces) {
         for (const QString& target : {QStringLiteral("../secret.js"), QStringLiteral("link.js"),
                                       url(QStringLiteral("secret.js")), QStringLiteral("file:///etc/hostname")}) {
-            SCOPED_TRACE(std::string(place) + ": " + target.toStdString());
-            run(place, QStringLiteral("fetch('%1').then(function (r) { return r.text(); })"
+            SCOPED_TRACE(std::string(place.name) + ": " + target.toStdString());
+            run(place.name, QStringLiteral("fetch('%1').then(function (r) { return r.text(); })"
                                       ".then(function (t) { report(t || 'blocked'); }, function () { report('blocked'); });")
                            .arg(resolved(target)));
             EXPECT_EQ(output(), QStringLiteral("blocked"));
@@ -424,23 +441,33 @@ TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
     }
 }
 
-TEST_F(PageFolderTest, NothingReachesAListenerOnTheMachine)
+// Each place on its own, so that the places run side by side.
+class ScriptPlaceTest : public PageFolderTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ScriptPlaceTest, NothingReachesAListenerOnTheMachine)
 {
-    for (const char* place : ScriptPlaces) {
-        for (const loopback_testing::Probe& probe : loopback_testing::NetworkProbes()) {
-            if (!probe.inWorkers && QByteArrayView(place) != "page") continue;
-            SCOPED_TRACE(std::string(place) + ": " + probe.what);
-            loopback_testing::LoopbackListener listener;  // a fresh one: what an earlier row asked for goes elsewhere
-            ASSERT_TRUE(listener.listening());
-            run(place, listener.aimed(QString::fromUtf8(probe.script)));
-            const QString outcome = output();
-            EXPECT_TRUE(outcome == QStringLiteral("tried") || outcome == QStringLiteral("absent")) << outcome.toStdString();
-            testing_support::WaitFor([] { return false; }, 1000);  // time for what was asked to arrive
-            EXPECT_EQ(listener.connections(), 0);
-            EXPECT_EQ(listener.datagrams(), 0);
-        }
+    const auto& place = ScriptPlaces[GetParam()];
+    SCOPED_TRACE(place.name);
+    for (const loopback_testing::Probe& probe : loopback_testing::NetworkProbes()) {
+        if (!probe.inWorkers && place.worker) continue;
+        SCOPED_TRACE(probe.what);
+        loopback_testing::LoopbackListener listener;  // a fresh one: what an earlier row asked for goes elsewhere
+        ASSERT_TRUE(listener.listening());
+        run(place.name, listener.aimed(QString::fromUtf8(probe.script)));
+        const QString outcome = output();
+        EXPECT_TRUE(outcome == QStringLiteral("tried") || outcome == QStringLiteral("absent")) << outcome.toStdString();
+        testing_support::WaitFor([] { return false; }, 1000);  // time for what was asked to arrive
+        EXPECT_EQ(listener.connections(), 0);
+        EXPECT_EQ(listener.datagrams(), 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Places, ScriptPlaceTest, ::testing::Range(size_t(0), std::size(ScriptPlaces)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = ScriptPlaces[info.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(PageFolderTest, PagesMakeNoConnectionsAhead)
 {
