@@ -146,8 +146,10 @@ TEST(LabWindowWorkPages, AnEndlessScriptLeavesThePagingWorking)
     const QString web = run.folder() + QStringLiteral("/web/");
     QDir().mkpath(web);
     for (int page = 1; page <= 8; ++page) {
-        const QString script = page == 1 ? QStringLiteral("<script>setTimeout(function () { for (;;) {} }, 300);</script>")
-                                         : QString();
+        const QString script =
+            page == 1 ? QStringLiteral("<script>setTimeout(function () { document.title = 'looping'; for (;;) {} }, 300);"
+                                       "</script>")
+                      : QString();
         QFile file(web + QStringLiteral("%1.htm").arg(page));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(TitledPage(QString::number(page), script));
@@ -156,19 +158,47 @@ TEST(LabWindowWorkPages, AnEndlessScriptLeavesThePagingWorking)
     const auto shown = [&f] { return f.WebBrowser1->View()->title(); };
     f.SpeedButton5->setEnabled(true);
     f.SpeedButton5->click();
-    ASSERT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("1"); }));
-
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        testing_support::WaitFor([] { return false; }, 800);  // page 1 has started its endless loop
+        ASSERT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("looping"); }));
         f.BitBtn2->click();
         EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("2"); }));
         f.BitBtn2->click();
         EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("3"); }));
         f.BitBtn3->click();
         f.BitBtn3->click();
-        EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("1"); }));
         EXPECT_EQ(f.PageNo, 1);
     }
     EXPECT_TRUE(run.boxes().isEmpty());
+}
+
+TEST(LabWindowWorkPages, ScriptsOfAWorkPageReadNothingBesideTheWebFolder)
+{
+    FotrelRun run;
+    const QString folder = run.folder();
+    QFile secret(folder + QStringLiteral("/secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly) && secret.write("secret text") > 0);
+    secret.close();
+    QDir().mkpath(folder + QStringLiteral("/web"));
+    QFile worker(folder + QStringLiteral("/web/reader.js"));
+    ASSERT_TRUE(worker.open(QIODevice::WriteOnly));
+    worker.write(QStringLiteral("function read(url) { try { var x = new XMLHttpRequest(); x.open('GET', url, false); x.send();"
+                                " return x.responseText || 'blocked'; } catch (e) { return 'blocked'; } }"
+                                "postMessage(read('../secret.txt') + ' ' + read('%1') + ' ' + read('file:///etc/hostname'));")
+                     .arg(QUrl::fromLocalFile(secret.fileName()).toString())
+                     .toUtf8());
+    worker.close();
+    QFile page(folder + QStringLiteral("/web/1.htm"));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(TitledPage(QStringLiteral("1"),
+                          QStringLiteral("<script>var w = new Worker('reader.js'); w.onmessage = function (e) {"
+                                         " document.title = e.data + ' ' + typeof SharedWorker; };</script>")));
+    page.close();
+
+    fotrel::TForm1& f = run.form1();
+    f.SpeedButton5->setEnabled(true);
+    f.SpeedButton5->click();
+    const auto shown = [&f] { return f.WebBrowser1->View()->title(); };
+    EXPECT_TRUE(testing_support::WaitFor([&] { return shown() != QStringLiteral("1") && shown().contains(u' '); }));
+    EXPECT_EQ(shown(), QStringLiteral("blocked blocked blocked undefined"));
 }

@@ -154,8 +154,8 @@ TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
         const char* what;
         const char* script;
     } endless[] = {
-        {"endless script once loaded", "setTimeout(function () { for (;;) {} }, 300);"},
-        {"endless script while loading", "for (;;) {}"},
+        {"endless script once loaded", "setTimeout(function () { document.title = 'looping'; for (;;) {} }, 300);"},
+        {"endless script while loading", "document.title = 'looping'; for (;;) {}"},
     };
     for (const auto& c : endless) {
         SCOPED_TRACE(c.what);
@@ -170,8 +170,7 @@ TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
         for (int round = 1; round <= 2; ++round) {
             SCOPED_TRACE(round);
             browser.Navigate(dir.file(QStringLiteral("web/stuck.htm")));
-            testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("stuck"); }, 5000);
-            Wait(800);  // the script has started its loop
+            ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("looping"); }));
             browser.Navigate(dir.file(QStringLiteral("web/next.htm")));
             EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); }));
             EXPECT_EQ(browser.Url().toLocalFile(), dir.file(QStringLiteral("web/next.htm")));
