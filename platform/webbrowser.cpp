@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QWebEnginePage>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
@@ -24,9 +25,10 @@ namespace {
 // folder, and all pages share its origin, as files of one folder do.
 const QString PageHost = QStringLiteral("folder");
 
-// How long the page on display may take to answer before a navigation
-// counts it as stuck and replaces it.
-constexpr int AnswerLimitMs = 1500;
+// How long a navigation may take before the page is asked for an answer,
+// and how long the answer may take before the page counts as stuck.
+constexpr int LoadLimitMs = 1000;
+constexpr int AnswerLimitMs = 1000;
 
 // The part of a document in which its character set declaration is looked for.
 constexpr qint64 DeclarationSpan = 8192;
@@ -124,9 +126,12 @@ bool InsideFolder(const QString& folder, const QString& path)
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent)
 {
     ReserveWebViewDrawing(this);
-    m_hangCheck.setSingleShot(true);
-    m_hangCheck.setInterval(AnswerLimitMs);
-    connect(&m_hangCheck, &QTimer::timeout, this, &TWebBrowser::replaceHungPage);
+    m_loadWait.setSingleShot(true);
+    m_loadWait.setInterval(LoadLimitMs);
+    connect(&m_loadWait, &QTimer::timeout, this, &TWebBrowser::askForAnswer);
+    m_answerWait.setSingleShot(true);
+    m_answerWait.setInterval(AnswerLimitMs);
+    connect(&m_answerWait, &QTimer::timeout, this, &TWebBrowser::replaceStuckPage);
 }
 
 TWebBrowser::~TWebBrowser()
@@ -150,8 +155,8 @@ void TWebBrowser::Navigate(const QString& path)
     if (!m_view) createView();
     m_url = QUrl::fromLocalFile(path);
     m_pageUrl = pageUrl(QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1));
-    watchForHang();
     m_page->load(m_pageUrl);
+    watchLoad();
 }
 
 void TWebBrowser::SetVisible(bool visible)
@@ -186,31 +191,46 @@ void TWebBrowser::createView()
 QWebEnginePage* TWebBrowser::createPage()
 {
     auto* page = new PageFolderPage(*this, m_profile, nullptr);
-    // A page that has loaded has answered.
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        if (ok) m_hangCheck.stop();
-    });
+    connect(page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::loadEnded);
     return page;
 }
 
 // A page whose script never ends holds its renderer, and with it every
-// later navigation of the page, for good. So a navigation first asks the
-// page on display for an answer: one that does not come in time marks the
-// page as stuck. An answer owed from an earlier navigation keeps its time.
-void TWebBrowser::watchForHang()
+// later navigation in it, for good, whether the script runs in the page on
+// display or in the page that loads. So a navigation that has not ended in
+// time has the page asked for an answer: while answers come, the load goes
+// on; an answer that does not come in time marks the page as stuck. The
+// times run from the first navigation that has not ended, so that presses
+// in quick succession do not put the check off.
+void TWebBrowser::watchLoad()
 {
-    if (m_hangCheck.isActive() || m_page->url().isEmpty()) return;  // an empty page has nothing to hold
+    if (!m_loadWait.isActive() && !m_answerWait.isActive()) m_loadWait.start();
+}
+
+void TWebBrowser::askForAnswer()
+{
     const QPointer<TWebBrowser> self(this);
     const QPointer<QWebEnginePage> asked(m_page);
     m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, asked](const QVariant&) {
-        if (self && asked && asked == self->m_page) self->m_hangCheck.stop();
+        if (!self || !asked || asked != self->m_page || !self->m_answerWait.isActive()) return;
+        self->m_answerWait.stop();
+        self->m_loadWait.start();
     });
-    m_hangCheck.start();
+    m_answerWait.start();
+}
+
+// The navigation asked for last has ended, shown or failed.
+void TWebBrowser::loadEnded(const QWebEngineLoadingInfo& loading)
+{
+    if (loading.url() != m_pageUrl || loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    m_loadWait.stop();
+    m_answerWait.stop();
 }
 
 // A fresh page in its own renderer shows the page asked for last; the stuck
-// one goes, and its renderer with it.
-void TWebBrowser::replaceHungPage()
+// one goes, and its renderer with it. A page that sticks at once again
+// waits for the next navigation.
+void TWebBrowser::replaceStuckPage()
 {
     QWebEnginePage* stuck = m_page;
     m_page = createPage();

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <QWidget>
 
+class QWebEngineLoadingInfo;
 class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
@@ -57,8 +58,10 @@ protected:
 private:
     void createView();
     QWebEnginePage* createPage();
-    void watchForHang();
-    void replaceHungPage();
+    void watchLoad();
+    void askForAnswer();
+    void loadEnded(const QWebEngineLoadingInfo& loading);
+    void replaceStuckPage();
 
     bool m_visible = true;
     QString m_folder;
@@ -67,7 +70,8 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<QWebEnginePage> m_page;
-    QTimer m_hangCheck;  // runs while the page on display owes an answer
+    QTimer m_loadWait;    // runs while a navigation of the caller's has not ended
+    QTimer m_answerWait;  // runs while the page owes an answer
 };
 
 // Whether the local file lies inside the folder or one of its subfolders,

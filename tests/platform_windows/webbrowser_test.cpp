@@ -156,6 +156,7 @@ TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
     } endless[] = {
         {"endless script once loaded", "setTimeout(function () { document.title = 'looping'; for (;;) {} }, 300);"},
         {"endless script while loading", "document.title = 'looping'; for (;;) {}"},
+        {"endless script on leaving", "onbeforeunload = function () { for (;;) {} }; document.title = 'looping';"},
     };
     for (const auto& c : endless) {
         SCOPED_TRACE(c.what);
