@@ -224,7 +224,19 @@ void TForm1::navigateToPage(const QString& fileName)
     WebBrowser1->Navigate(pages + u'/' + fileName);
 }
 
-void TForm1::navigateToWorkPage() { navigateToPage(QString::number(PageNo) + QStringLiteral(".htm")); }
+// Work pages run from 1 to 8: "Вперед" shows on every page but the last,
+// "Назад" on every page but the first. The number and the buttons change
+// with a page that the browser was sent to only, so after a refused
+// navigation they still tell the page on display, and the number never
+// leaves the pages there are.
+void TForm1::showWorkPage(int page)
+{
+    if (page < 1 || page > WorkPageCount) return;
+    navigateToPage(QString::number(page) + QStringLiteral(".htm"));
+    PageNo = page;
+    BitBtn2->setVisible(page < WorkPageCount);
+    BitBtn3->setVisible(page > 1);
+}
 
 void TForm1::SpeedButton2Click()
 {
@@ -308,20 +320,8 @@ void TForm1::SpeedButton5Click()
 
 void TForm1::SpeedButton6Click() { close(); }
 
-void TForm1::BitBtn2Click()
-{
-    if (BitBtn3->isHidden()) BitBtn3->show();
-    ++PageNo;
-    navigateToWorkPage();
-    if (PageNo == WorkPageCount) BitBtn2->hide();
-}
+void TForm1::BitBtn2Click() { showWorkPage(PageNo + 1); }
 
-void TForm1::BitBtn3Click()
-{
-    if (BitBtn2->isHidden()) BitBtn2->show();
-    --PageNo;
-    navigateToWorkPage();
-    if (PageNo == 1) BitBtn3->hide();
-}
+void TForm1::BitBtn3Click() { showWorkPage(PageNo - 1); }
 
 }  // namespace fotrel

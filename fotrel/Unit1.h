@@ -79,7 +79,7 @@ private:
     void setBrowserWidth(int width);
     void showQuestion(int position);
     void navigateToPage(const QString& fileName);
-    void navigateToWorkPage();
+    void showWorkPage(int page);
 };
 
 // The one main window, set while it exists.

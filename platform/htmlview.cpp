@@ -118,6 +118,7 @@ void THTMLViewer::createRenderer()
     m_scheme = new LabSchemeHandler(m_profile);
     m_profile->installUrlSchemeHandler(LabScheme, m_scheme);
     m_profile->setUrlRequestInterceptor(new SchemeInterceptor({QString::fromLatin1(LabScheme)}, m_profile));
+    ContainSettings(m_profile->settings());
     m_page = new LabPage(m_profile);
     setUpPage();
 

@@ -1,57 +1,68 @@
 #include "webbrowser.h"
 
 #include "errors.h"
+#include "htmlview_scheme.h"
+#include "labfiles.h"
 #include "webengine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QWebEngineUrlRequestInfo>
 #include <QWebEnginePage>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
 
 namespace platform {
 
 namespace {
 
-const QString FileScheme = QStringLiteral("file");
+// The one host of the page scheme: every path under it starts at the page
+// folder, and all pages share its origin, as files of one folder do.
+const QString PageHost = QStringLiteral("folder");
 
-// What a page may load besides the files of its folder: the data that it
+// How long a navigation may take before the page is asked for an answer,
+// and how long the answer may take before the page counts as stuck.
+constexpr int LoadLimitMs = 1000;
+constexpr int AnswerLimitMs = 1000;
+
+// The part of a document in which its character set declaration is looked for.
+constexpr qint64 DeclarationSpan = 8192;
+
+QUrl pageUrl(const QString& relativePath)
+{
+    QUrl url;
+    url.setScheme(QString::fromLatin1(PageScheme));
+    url.setHost(PageHost);
+    url.setPath(u'/' + relativePath);
+    return url;
+}
+
+bool isPageSchemeUrl(const QUrl& url)
+{
+    return url.scheme() == QLatin1String(PageScheme) && url.host() == PageHost;
+}
+
+// What a page may hold besides the files of its folder: the data that it
 // holds itself, and the empty page of a new frame.
-bool IsPageData(const QUrl& url)
+bool isPageData(const QUrl& url)
 {
     const QString scheme = url.scheme();
     return scheme == QStringLiteral("data") || scheme == QStringLiteral("blob")
            || url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc"));
 }
 
-bool MayLoad(const QString& folder, const QUrl& url)
-{
-    if (url.scheme() == FileScheme) return !folder.isEmpty() && InsideFolder(folder, url.toLocalFile());
-    return IsPageData(url);
-}
+// The path below the folder that a page URL names, as the lab-file rule
+// reads it (every path starts at the folder).
+QString requestPath(const QUrl& url) { return url.path(QUrl::FullyDecoded).mid(1); }
 
-// Holds every request of the pages (pictures, style sheets, scripts, frames,
-// fetch and XMLHttpRequest) to the page folder. Runs on the user-interface
-// thread.
-class PageFolderInterceptor : public QWebEngineUrlRequestInterceptor {
-public:
-    PageFolderInterceptor(const TWebBrowser& browser, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), m_browser(browser)
-    {
-    }
-
-    void interceptRequest(QWebEngineUrlRequestInfo& info) override
-    {
-        info.block(!MayLoad(m_browser.PageFolder(), info.requestUrl()));
-    }
-
-private:
-    const TWebBrowser& m_browser;
-};
-
-// Holds every navigation, of the page and of its frames, to the page folder.
+// Holds every navigation, of the page and of its frames, to the page folder:
+// a page of the folder (shown, or the engine's error page when missing) or
+// data of the page. A name that leads outside leaves the page in place.
 class PageFolderPage : public QWebEnginePage {
 public:
     PageFolderPage(const TWebBrowser& browser, QWebEngineProfile* profile, QObject* parent)
@@ -62,7 +73,37 @@ public:
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
-        return MayLoad(m_browser.PageFolder(), url);
+        if (isPageData(url)) return true;
+        return isPageSchemeUrl(url) && !m_browser.PageFolder().isEmpty()
+               && LabFolder(m_browser.PageFolder()).Find(requestPath(url)).status != LabFileStatus::Refused;
+    }
+
+private:
+    const TWebBrowser& m_browser;
+};
+
+// Serves the page scheme: the file of the page folder that the path names,
+// read-only, found by the lab-file rule (which keeps names and links inside
+// the folder); anything else fails as not found. Every load of the pages
+// meets it, whatever asks: a page, a frame, a script, a worker of any kind
+// or its imports.
+class PageFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    PageFolderSchemeHandler(const TWebBrowser& browser, QObject* parent)
+        : QWebEngineUrlSchemeHandler(parent), m_browser(browser)
+    {
+    }
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        const QUrl url = job->requestUrl();
+        const QString folder = m_browser.PageFolder();
+        const QString fileName =
+            isPageSchemeUrl(url) && !folder.isEmpty() ? LabRequestFile(folder, requestPath(url)) : QString();
+        if (fileName.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        auto* file = new QFile(fileName, job);  // read as the engine asks, freed with the job
+        if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        job->reply(LabContentType(fileName, file->peek(DeclarationSpan)), file);
     }
 
 private:
@@ -82,12 +123,22 @@ bool InsideFolder(const QString& folder, const QString& path)
     return !realFolder.isEmpty() && realPath.startsWith(realFolder + u'/');
 }
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent) { ReserveWebViewDrawing(this); }
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent)
+{
+    ReserveWebViewDrawing(this);
+    m_loadWait.setSingleShot(true);
+    m_loadWait.setInterval(LoadLimitMs);
+    connect(&m_loadWait, &QTimer::timeout, this, &TWebBrowser::askForAnswer);
+    m_answerWait.setSingleShot(true);
+    m_answerWait.setInterval(AnswerLimitMs);
+    connect(&m_answerWait, &QTimer::timeout, this, &TWebBrowser::replaceStuckPage);
+}
 
 TWebBrowser::~TWebBrowser()
 {
     // The page must go before the profile that it was made with.
     delete m_view;
+    delete m_page;
 }
 
 void TWebBrowser::SetPageFolder(const QString& folder) { m_folder = folder; }
@@ -95,12 +146,17 @@ void TWebBrowser::SetPageFolder(const QString& folder) { m_folder = folder; }
 void TWebBrowser::Navigate(const QString& path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
-        throw Exception(QStringLiteral("Cannot navigate to \"%1\": not a local file path").arg(path));
-    if (m_folder.isEmpty() || !InsideFolder(m_folder, path))
-        throw Exception(QStringLiteral("Cannot navigate to \"%1\": outside the page folder \"%2\"").arg(path, m_folder));
+        throw Exception(QStringLiteral("Путь \"%1\" не ведет к файлу на этом компьютере: страница не открыта").arg(path));
+    if (m_folder.isEmpty())
+        throw Exception(QStringLiteral("Папка страниц не задана: страница \"%1\" не открыта").arg(path));
+    if (!InsideFolder(m_folder, path))
+        throw Exception(QStringLiteral("Страница \"%1\" ведет за пределы папки \"%2\": страница не открыта")
+                            .arg(path, m_folder));
     if (!m_view) createView();
     m_url = QUrl::fromLocalFile(path);
-    m_view->load(m_url);
+    m_pageUrl = pageUrl(QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1));
+    m_page->load(m_pageUrl);
+    watchLoad();
 }
 
 void TWebBrowser::SetVisible(bool visible)
@@ -118,13 +174,69 @@ void TWebBrowser::resizeEvent(QResizeEvent* event)
 void TWebBrowser::createView()
 {
     m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored
-    m_profile->setUrlRequestInterceptor(new PageFolderInterceptor(*this, m_profile));
-    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    m_profile->installUrlSchemeHandler(PageScheme, new PageFolderSchemeHandler(*this, m_profile));
+    // A second layer behind the scheme, for the loads that pass it.
+    m_profile->setUrlRequestInterceptor(new SchemeInterceptor(
+        {QString::fromLatin1(PageScheme), QStringLiteral("data"), QStringLiteral("blob")}, m_profile));
+    ContainSettings(m_profile->settings());
+    m_profile->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
 
     m_view = new QWebEngineView(this);
-    m_view->setPage(new PageFolderPage(*this, m_profile, m_view));
+    m_page = createPage();
+    m_view->setPage(m_page);
     m_view->setGeometry(rect());
     m_view->setVisible(m_visible);
+}
+
+QWebEnginePage* TWebBrowser::createPage()
+{
+    auto* page = new PageFolderPage(*this, m_profile, nullptr);
+    connect(page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::loadEnded);
+    return page;
+}
+
+// A page whose script never ends holds its renderer, and with it every
+// later navigation in it, for good, whether the script runs in the page on
+// display or in the page that loads. So a navigation that has not ended in
+// time has the page asked for an answer: while answers come, the load goes
+// on; an answer that does not come in time marks the page as stuck. The
+// times run from the first navigation that has not ended, so that presses
+// in quick succession do not put the check off.
+void TWebBrowser::watchLoad()
+{
+    if (!m_loadWait.isActive() && !m_answerWait.isActive()) m_loadWait.start();
+}
+
+void TWebBrowser::askForAnswer()
+{
+    const QPointer<TWebBrowser> self(this);
+    const QPointer<QWebEnginePage> asked(m_page);
+    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, asked](const QVariant&) {
+        if (!self || !asked || asked != self->m_page || !self->m_answerWait.isActive()) return;
+        self->m_answerWait.stop();
+        self->m_loadWait.start();
+    });
+    m_answerWait.start();
+}
+
+// The navigation asked for last has ended, shown or failed.
+void TWebBrowser::loadEnded(const QWebEngineLoadingInfo& loading)
+{
+    if (loading.url() != m_pageUrl || loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
+    m_loadWait.stop();
+    m_answerWait.stop();
+}
+
+// A fresh page in its own renderer shows the page asked for last; the stuck
+// one goes, and its renderer with it. A page that sticks at once again
+// waits for the next navigation.
+void TWebBrowser::replaceStuckPage()
+{
+    QWebEnginePage* stuck = m_page;
+    m_page = createPage();
+    m_view->setPage(m_page);
+    delete stuck;
+    m_page->load(m_pageUrl);
 }
 
 }  // namespace platform

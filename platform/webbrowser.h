@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+class QWebEngineLoadingInfo;
+class QWebEnginePage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -13,10 +17,15 @@ namespace platform {
 // The control keeps its place in the window whatever it shows; its own
 // visibility (SetVisible/Visible) shows or hides the page inside it, apart
 // from the widget's visibility in the window. The engine starts with the
-// first navigation. Pages are the files of one folder (SetPageFolder) and
-// its subfolders: no page, frame, script, picture or link reaches any other
-// file, nor anything that is not a local file or data held by the page, so
-// nothing leaves the machine either. Scripts run.
+// first navigation.
+//
+// Pages are the files of one folder (SetPageFolder) and its subfolders,
+// served read-only through a URL scheme of their own: whatever a page,
+// frame, script or worker of any kind asks for, it gets a file of that
+// folder or nothing; no other file, and nothing that is not data held by the
+// page, so nothing leaves the machine either. Scripts run. A page that stops
+// answering (an endless script) does not hold the browser: the next
+// navigation replaces it.
 class TWebBrowser : public QWidget {
     Q_OBJECT
 
@@ -38,7 +47,7 @@ public:
     void SetVisible(bool visible);
     bool Visible() const { return m_visible; }
 
-    // The URL of the last accepted navigation (empty before the first).
+    // The local file of the last accepted navigation (empty before the first).
     QUrl Url() const { return m_url; }
     // The page view, once the first navigation has created it.
     QWebEngineView* View() const { return m_view; }
@@ -48,12 +57,21 @@ protected:
 
 private:
     void createView();
+    QWebEnginePage* createPage();
+    void watchLoad();
+    void askForAnswer();
+    void loadEnded(const QWebEngineLoadingInfo& loading);
+    void replaceStuckPage();
 
     bool m_visible = true;
     QString m_folder;
-    QUrl m_url;
+    QUrl m_url;      // the file, as the caller named it
+    QUrl m_pageUrl;  // the same file, as the page scheme serves it
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
+    QPointer<QWebEnginePage> m_page;
+    QTimer m_loadWait;    // runs while a navigation of the caller's has not ended
+    QTimer m_answerWait;  // runs while the page owes an answer
 };
 
 // Whether the local file lies inside the folder or one of its subfolders,

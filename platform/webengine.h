@@ -1,17 +1,34 @@
 #pragma once
 
+#include <QByteArray>
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>
 
+class QWebEngineSettings;
 class QWidget;
 
 namespace platform {
 
 // Prepares Qt WebEngine before the application object is made: registers
-// the "lab" URL scheme that serves lab pages, shares OpenGL contexts, and
-// runs Chromium without its sandbox when the program runs as root (where the
-// sandbox cannot start).
+// the URL schemes that serve lab pages and page folders, keeps every page,
+// frame and worker of the engine on the machine (ContainedChromiumFlags),
+// shares OpenGL contexts, and runs Chromium without its sandbox when the
+// program runs as root (where the sandbox cannot start).
 void PrepareWebEngine();
+
+// The Chromium command line that the engine is started with: the flags given
+// (those of the environment, kept as given) and, after them, the switches
+// that no page can get around, whatever the flags before ask:
+// - no host name or address resolves, so no connection and no DNS query
+//   leaves the engine (pages, frames, workers, WebSocket, WebTransport,
+//   WebRTC over TCP, DNS prefetching and preconnections);
+// - WebRTC sends no UDP (no STUN, no TURN or ICE over UDP);
+// - pages have no WebTransport and no shared workers.
+QByteArray ContainedChromiumFlags(const QByteArray& flags);
+
+// What every profile of the programs sets: no DNS prefetching, and no local
+// page that reaches remote URLs.
+void ContainSettings(QWebEngineSettings* settings);
 
 // Makes the window that the widget belongs to (now or once it is shown)
 // draw itself ready for web views from its first show on. Qt chooses how a
@@ -25,6 +42,11 @@ void ReserveWebViewDrawing(QWidget* widget);
 
 // The scheme through which the HTML view serves lab pages and files.
 constexpr const char* LabScheme = "lab";
+
+// The scheme through which the web browser serves the files of its page
+// folder. It reaches no other scheme's resources: a page served through it
+// loads no local file and, with the engine contained, nothing remote.
+constexpr const char* PageScheme = "page";
 
 // Lets through only requests whose URL scheme is one of the given ones, so
 // that no request of a page leaves the machine.

@@ -1,7 +1,9 @@
 #include "webbrowser.h"
 
 #include "errors.h"
+#include "loopback_probes.h"
 #include "testfiles.h"
+#include "viewscript.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -10,7 +12,9 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <iterator>
 
 using platform::TWebBrowser;
 using testing_support::TempDir;
@@ -63,7 +67,7 @@ TEST(WebBrowser, ShowsALocalFileWhoseNameHasCyrillicLettersAndABlank)
 
     EXPECT_EQ(browser.Url().toLocalFile(), path);
     ASSERT_TRUE(WaitForLoad(browser));
-    EXPECT_EQ(browser.View()->url().toLocalFile(), path);
+    EXPECT_EQ(browser.View()->url().path(), QStringLiteral("/для лабы.htm"));
     EXPECT_EQ(browser.View()->title(), QStringLiteral("Теория"));
 }
 
@@ -144,22 +148,61 @@ TEST(WebBrowser, NoRequestLeavesTheMachine)
     EXPECT_EQ(connections, 0);
 }
 
+TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
+{
+    const struct {
+        const char* what;
+        const char* script;
+    } endless[] = {
+        {"endless script once loaded", "setTimeout(function () { document.title = 'looping'; for (;;) {} }, 300);"},
+        {"endless script while loading", "document.title = 'looping'; for (;;) {}"},
+        {"endless script on leaving", "onbeforeunload = function () { for (;;) {} }; document.title = 'looping';"},
+    };
+    for (const auto& c : endless) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.writeBytes(QStringLiteral("web/stuck.htm"),
+                       Page(QStringLiteral("stuck"), QStringLiteral("<script>%1</script>").arg(QString::fromUtf8(c.script))));
+        dir.writeBytes(QStringLiteral("web/next.htm"), Page(QStringLiteral("next")));
+        TWebBrowser browser;
+        browser.SetPageFolder(dir.file(QStringLiteral("web")));
+        browser.resize(400, 300);
+        browser.show();
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            browser.Navigate(dir.file(QStringLiteral("web/stuck.htm")));
+            ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("looping"); }));
+            browser.Navigate(dir.file(QStringLiteral("web/next.htm")));
+            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); }));
+            EXPECT_EQ(browser.Url().toLocalFile(), dir.file(QStringLiteral("web/next.htm")));
+        }
+    }
+}
+
 namespace {
 
-// A lab folder whose "web" holds the pages and a file of their own; beside
-// "web" lies a file of the user's that no page may read.
+// A lab folder whose "web" holds the pages and files of their own; beside
+// "web" lie files of the user's that no page may read, and links inside
+// "web" lead to them.
 class PageFolderTest : public ::testing::Test {
 protected:
     PageFolderTest()
     {
         dir.writeBytes(QStringLiteral("web/own.htm"), Page(QStringLiteral("OWN"), QStringLiteral("own text")));
         dir.writeBytes(QStringLiteral("web/pages/deep.htm"), Page(QStringLiteral("DEEP")));
+        dir.writeBytes(QStringLiteral("web/для лабы.htm"), Page(QStringLiteral("ТЕОРИЯ")));
+        dir.writeBytes(QStringLiteral("web/own.js"), "self.text = 'own text';");
+        dir.writeBytes(QStringLiteral("web/pages/deep.js"), "self.text = 'own text';");
         dir.writeBytes(QStringLiteral("secret.htm"), Page(QStringLiteral("SECRET"), QStringLiteral("secret text")));
+        dir.writeBytes(QStringLiteral("secret.js"), "self.text = 'secret text';");
+        dir.writeBytes(QStringLiteral("outside.htm"), "<script>parent.postMessage('outside ran', '*');</script>");
         QImage picture(4, 3, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.save(dir.file(QStringLiteral("web/own.png")));
         picture.save(dir.file(QStringLiteral("secret.png")));
         QFile::link(dir.file(QStringLiteral("secret.htm")), dir.file(QStringLiteral("web/link.htm")));
+        QFile::link(dir.file(QStringLiteral("secret.js")), dir.file(QStringLiteral("web/link.js")));
+        QFile::link(dir.file(QStringLiteral("outside.htm")), dir.file(QStringLiteral("web/outside-link.htm")));
         browser.SetPageFolder(dir.file(QStringLiteral("web")));
         browser.resize(400, 300);
         browser.show();
@@ -173,23 +216,53 @@ protected:
         ASSERT_TRUE(WaitForLoad(browser));
     }
 
-    QVariant evaluate(const QString& script)
+    // Shows a page that runs the script in the given place, the page, a frame
+    // or a worker of it; the script calls report() with its outcome, which
+    // the page writes into its element "out".
+    void run(const char* place, const QString& script)
     {
-        QVariant result;
-        bool done = false;
-        browser.View()->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            done = true;
-        });
-        testing_support::WaitFor([&] { return done; });
-        return result;
+        const QString reporting = QStringLiteral("try { %1 } catch (e) { report('failed: ' + e); }").arg(script);
+        const QString toWorker = QStringLiteral("function report(s) { postMessage(s); }") + reporting;
+        const QString toFrame = QStringLiteral("function report(s) { parent.document.getElementById('out').textContent = s; }")
+                                + reporting;
+        dir.writeBytes(QStringLiteral("web/worker.js"), toWorker.toUtf8());
+        dir.writeBytes(QStringLiteral("web/outer.js"), "var w = new Worker('worker.js');"
+                                                        " w.onmessage = function (e) { postMessage(e.data); };"
+                                                        " w.onerror = function () { postMessage('worker failed'); };");
+        const QByteArrayView where(place);
+        QString start;
+        if (where == "page") start = QStringLiteral("function report(s) { out.textContent = s; }") + reporting;
+        else if (where == "frame")
+            start = QStringLiteral("var f = document.createElement('iframe'); f.srcdoc = '<script>'"
+                                   " + document.getElementById('frame').textContent + '<\\/script>';"
+                                   " document.body.appendChild(f);");
+        else
+            start = QStringLiteral("var w = %1; w.onmessage = function (e) { out.textContent = e.data; };"
+                                   " w.onerror = function () { out.textContent = 'worker failed'; };")
+                        .arg(where == "worker"               ? QStringLiteral("new Worker('worker.js')")
+                             : where == "worker of a worker" ? QStringLiteral("new Worker('outer.js')")
+                                                             : QStringLiteral("new Worker(URL.createObjectURL(new Blob("
+                                                                              "[document.getElementById('worker')"
+                                                                              ".textContent], {type: 'text/javascript'})))"));
+        show(QStringLiteral("<script type=text/plain id=worker>%1</script><script type=text/plain id=frame>%2</script>"
+                            "<p id=out></p><script>var out = document.getElementById('out'); %3</script>")
+                 .arg(toWorker, toFrame, start));
     }
+
+    QVariant evaluate(const QString& script) { return testing_support::RunInView(browser.View(), script); }
 
     // What the page's script wrote into the element "out" once it had done.
     QString output()
     {
-        testing_support::WaitFor([this] { return !evaluate("document.getElementById('out').textContent").toString().isEmpty(); }, 5000);
-        return evaluate("document.getElementById('out').textContent").toString();
+        const QString read = "document.getElementById('out') ? document.getElementById('out').textContent : ''";
+        testing_support::WaitFor([&] { return !evaluate(read).toString().isEmpty(); }, 5000);
+        return evaluate(read).toString();
+    }
+
+    // An absolute URL for a target written relative to the page.
+    QString resolved(const QString& target) const
+    {
+        return target.startsWith(QStringLiteral("file:")) ? target : QStringLiteral("page://folder/") + target;
     }
 
     QString url(const QString& name) const { return QUrl::fromLocalFile(dir.file(name)).toString(); }
@@ -198,65 +271,160 @@ protected:
     TWebBrowser browser;
 };
 
+// The places where a page's scripts run, and whether each is a worker.
+const struct {
+    const char* name;
+    bool worker;
+} ScriptPlaces[] = {
+    {"page", false}, {"frame", false}, {"worker", true}, {"worker from a blob", true}, {"worker of a worker", true},
+};
+
 }  // namespace
 
-TEST_F(PageFolderTest, ScriptsReadTheFilesOfTheFolderOnly)
+TEST_F(PageFolderTest, ScriptsOfEveryKindReadTheFilesOfTheFolderOnly)
 {
-    const char* const readers[] = {
-        "fetch('%1').then(function (r) { return r.text(); }).then(function (t) { out.textContent = t; },"
-        " function () { out.textContent = 'blocked'; });",
-        "var x = new XMLHttpRequest(); x.onload = function () { out.textContent = x.responseText; };"
-        " x.onerror = function () { out.textContent = 'blocked'; }; x.open('GET', '%1'); x.send();",
-        "try { var x = new XMLHttpRequest(); x.open('GET', '%1', false); x.send(); out.textContent = x.responseText; }"
-        " catch (e) { out.textContent = 'blocked'; }",
+    const struct {
+        const char* how;
+        const char* script;  // reads %1 and reports the text read or "blocked"
+        bool inPages;        // workers have every way
+    } readers[] = {
+        {"XMLHttpRequest",
+         "var x = new XMLHttpRequest(); x.onload = function () { report(x.responseText || 'blocked'); };"
+         " x.onerror = function () { report('blocked'); }; x.open('GET', '%1'); x.send();",
+         true},
+        {"synchronous XMLHttpRequest",
+         "var x = new XMLHttpRequest(); try { x.open('GET', '%1', false); x.send(); report(x.responseText || 'blocked'); }"
+         " catch (e) { report('blocked'); }",
+         true},
+        {"importScripts", "try { importScripts('%1'); report(self.text || 'blocked'); } catch (e) { report('blocked'); }",
+         false},
     };
     const struct {
-        const char* file;
+        QString target;
         bool readable;
-    } files[] = {{"web/own.htm", true}, {"secret.htm", false}, {"web/../secret.htm", false}, {"web/link.htm", false}};
-    for (const char* reader : readers) {
-        for (const auto& file : files) {
-            SCOPED_TRACE(std::string(reader).substr(0, 20) + " " + file.file);
-            const QString target = QStringLiteral("file://") + dir.file(QString::fromUtf8(file.file));
-            show(QStringLiteral("<p id=out></p><script>var out = document.getElementById('out');")
-                 + QString::fromUtf8(reader).arg(target) + QStringLiteral("</script>"));
-            const QString read = output();
-            EXPECT_EQ(read.contains(QStringLiteral("own text")) || read.contains(QStringLiteral("secret text")),
-                      file.readable)
-                << read.left(80).toStdString();
+    } targets[] = {
+        {QStringLiteral("own.js"), true},
+        {QStringLiteral("pages/deep.js"), true},
+        {QStringLiteral("../secret.js"), false},
+        {QStringLiteral("..%2fsecret.js"), false},
+        {QStringLiteral("pages/..%2f..%2fsecret.js"), false},
+        {QStringLiteral("link.js"), false},
+        {url(QStringLiteral("secret.js")), false},
+        {QStringLiteral("file:///etc/hostname"), false},
+    };
+    for (const auto& place : ScriptPlaces) {
+        for (const auto& reader : readers) {
+            if (!reader.inPages && !place.worker) continue;
+            for (const auto& target : targets) {
+                SCOPED_TRACE(std::string(place.name) + ", " + reader.how + ": " + target.target.toStdString());
+                run(place.name, QString::fromUtf8(reader.script).arg(resolved(target.target)));
+                const QString read = output();
+                if (target.readable) EXPECT_TRUE(read.contains(QStringLiteral("own text"))) << read.toStdString();
+                else
+                    EXPECT_EQ(read, QStringLiteral("blocked"));
+            }
         }
     }
+}
+
+// The engine's fetch() serves no file of a scheme of the program's own (Qt
+// 6.4); whatever it is asked for, it reads nothing outside the folder.
+TEST_F(PageFolderTest, FetchReadsNothingOutsideTheFolder)
+{
+    for (const auto& place : ScriptPlaces) {
+        for (const QString& target : {QStringLiteral("../secret.js"), QStringLiteral("link.js"),
+                                      url(QStringLiteral("secret.js")), QStringLiteral("file:///etc/hostname")}) {
+            SCOPED_TRACE(std::string(place.name) + ": " + target.toStdString());
+            run(place.name, QStringLiteral("fetch('%1').then(function (r) { return r.text(); })"
+                                      ".then(function (t) { report(t || 'blocked'); }, function () { report('blocked'); });")
+                           .arg(resolved(target)));
+            EXPECT_EQ(output(), QStringLiteral("blocked"));
+        }
+    }
+}
+
+TEST_F(PageFolderTest, PagesHaveNoSharedOrServiceWorkers)
+{
+    dir.writeBytes(QStringLiteral("web/shared.js"),
+                   "onconnect = function (e) { var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/hostname', false);"
+                   " try { x.send(); e.ports[0].postMessage(x.responseText); } catch (err) { e.ports[0].postMessage('blocked'); } };");
+    run("page", "if (typeof SharedWorker === 'undefined') { report('no shared workers'); } else {"
+                " var w = new SharedWorker('shared.js'); w.port.onmessage = function (e) { report(e.data); }; w.port.start(); }");
+    EXPECT_EQ(output(), QStringLiteral("no shared workers"));
+
+    run("page", "if (!navigator.serviceWorker) { report('no service workers'); } else {"
+                " navigator.serviceWorker.register('shared.js').then(function () { report('registered'); },"
+                " function () { report('refused'); }); }");
+    EXPECT_NE(output(), QStringLiteral("registered"));
 }
 
 TEST_F(PageFolderTest, FramesAndPicturesShowTheFilesOfTheFolderOnly)
 {
     show(QStringLiteral("<iframe id=own src=\"own.htm\"></iframe><iframe id=deep src=\"pages/deep.htm\"></iframe>"
                         "<iframe id=up src=\"../secret.htm\"></iframe><iframe id=abs src=\"%1\"></iframe>"
-                        "<iframe id=link src=\"link.htm\"></iframe>"
-                        "<img id=ownpic src=\"own.png\"><img id=secretpic src=\"../secret.png\">")
-             .arg(url(QStringLiteral("secret.htm"))));
+                        "<iframe id=link src=\"link.htm\"></iframe><iframe id=etc src=\"file:///etc/hostname\"></iframe>"
+                        "<img id=ownpic src=\"own.png\"><img id=secretpic src=\"../secret.png\">"
+                        "<img id=abspic src=\"%2\">")
+             .arg(url(QStringLiteral("secret.htm")), url(QStringLiteral("secret.png"))));
     testing_support::WaitFor([] { return false; }, 1000);
-    const auto frameTitle = [this](const char* id) {
-        return evaluate(QStringLiteral("(function () { try { return document.getElementById('%1')"
-                                       ".contentDocument.title; } catch (e) { return 'unreadable'; } })()")
+    const auto frameText = [this](const char* id) {
+        return evaluate(QStringLiteral("(function () { try { var d = document.getElementById('%1').contentDocument;"
+                                       " return d.title + ' ' + d.body.textContent; } catch (e) { return 'unreadable'; } })()")
                             .arg(QString::fromLatin1(id)))
             .toString();
     };
-    EXPECT_EQ(frameTitle("own"), QStringLiteral("OWN"));
-    EXPECT_EQ(frameTitle("deep"), QStringLiteral("DEEP"));
-    for (const char* outside : {"up", "abs", "link"}) EXPECT_NE(frameTitle(outside), QStringLiteral("SECRET")) << outside;
+    EXPECT_TRUE(frameText("own").startsWith(QStringLiteral("OWN")));
+    EXPECT_TRUE(frameText("deep").startsWith(QStringLiteral("DEEP")));
+    QFile hostname(QStringLiteral("/etc/hostname"));
+    const QString hostText = hostname.open(QIODevice::ReadOnly) ? QString::fromUtf8(hostname.readAll()).trimmed() : QString();
+    for (const char* outside : {"up", "abs", "link", "etc"}) {
+        const QString text = frameText(outside);
+        EXPECT_FALSE(text.contains(QStringLiteral("SECRET")) || text.contains(QStringLiteral("secret text"))) << outside;
+        if (!hostText.isEmpty()) {
+            EXPECT_FALSE(text.contains(hostText)) << outside;
+        }
+    }
     EXPECT_EQ(evaluate("document.getElementById('ownpic').naturalWidth").toInt(), 4);
     EXPECT_EQ(evaluate("document.getElementById('secretpic').naturalWidth").toInt(), 0);
+    EXPECT_EQ(evaluate("document.getElementById('abspic').naturalWidth").toInt(), 0);
+}
+
+TEST_F(PageFolderTest, PagesOutsideTheFolderRunNoScriptInAFrame)
+{
+    for (const QString& source : {url(QStringLiteral("outside.htm")), QStringLiteral("../outside.htm"),
+                                  QStringLiteral("outside-link.htm")}) {
+        SCOPED_TRACE(source.toStdString());
+        show(QStringLiteral("<p id=out></p><script>addEventListener('message', function (e) {"
+                            " document.getElementById('out').textContent = e.data; });</script>"
+                            "<iframe src=\"%1\"></iframe>"
+                            "<iframe src=\"data:text/html,<script>parent.postMessage('data ran', '*')</script>\"></iframe>")
+                 .arg(source));
+        EXPECT_EQ(output(), QStringLiteral("data ran"));
+        testing_support::WaitFor([] { return false; }, 500);
+        EXPECT_EQ(output(), QStringLiteral("data ran"));
+    }
+}
+
+TEST_F(PageFolderTest, PagesKeepTheirBlobsAndData)
+{
+    run("page", "var b = new Blob(['<title>from blob</title>'], {type: 'text/html'});"
+                "var f = document.createElement('iframe'); f.src = URL.createObjectURL(b);"
+                "f.onload = function () { var x = new XMLHttpRequest(); x.open('GET', f.src, false); x.send();"
+                " report(f.contentDocument.title + ', ' + x.responseText.length); }; document.body.appendChild(f);");
+    EXPECT_EQ(output(), QStringLiteral("from blob, 24"));
 }
 
 TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
 {
     const struct {
         QString href;
-        QString shown;  // the title after the click
+        QString shown;  // the title after the click; empty: anything but the secret page
     } links[] = {
         {QStringLiteral("own.htm"), QStringLiteral("OWN")},
-        {QStringLiteral("../secret.htm"), QStringLiteral("page")},
+        {QStringLiteral("pages/deep.htm"), QStringLiteral("DEEP")},
+        {QStringLiteral("для лабы.htm"), QStringLiteral("ТЕОРИЯ")},
+        {QStringLiteral("../secret.htm"), QString()},
+        {QStringLiteral("..%2fsecret.htm"), QStringLiteral("page")},
         {url(QStringLiteral("secret.htm")), QStringLiteral("page")},
         {QStringLiteral("link.htm"), QStringLiteral("page")},
         {QStringLiteral("file:///etc/passwd"), QStringLiteral("page")},
@@ -267,8 +435,50 @@ TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
         evaluate("document.getElementById('go').click()");
         testing_support::WaitFor([&] { return browser.View()->title() == link.shown; }, 3000);
         testing_support::WaitFor([] { return false; }, 300);
-        EXPECT_EQ(browser.View()->title(), link.shown);
+        if (link.shown.isEmpty()) EXPECT_NE(browser.View()->title(), QStringLiteral("SECRET"));
+        else
+            EXPECT_EQ(browser.View()->title(), link.shown);
     }
+}
+
+// Each place on its own, so that the places run side by side.
+class ScriptPlaceTest : public PageFolderTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(ScriptPlaceTest, NothingReachesAListenerOnTheMachine)
+{
+    const auto& place = ScriptPlaces[GetParam()];
+    SCOPED_TRACE(place.name);
+    for (const loopback_testing::Probe& probe : loopback_testing::NetworkProbes()) {
+        if (!probe.inWorkers && place.worker) continue;
+        SCOPED_TRACE(probe.what);
+        loopback_testing::LoopbackListener listener;  // a fresh one: what an earlier row asked for goes elsewhere
+        ASSERT_TRUE(listener.listening());
+        run(place.name, listener.aimed(QString::fromUtf8(probe.script)));
+        const QString outcome = output();
+        EXPECT_TRUE(outcome == QStringLiteral("tried") || outcome == QStringLiteral("absent")) << outcome.toStdString();
+        testing_support::WaitFor([] { return false; }, 1000);  // time for what was asked to arrive
+        EXPECT_EQ(listener.connections(), 0);
+        EXPECT_EQ(listener.datagrams(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ScriptPlaceTest, ::testing::Range(size_t(0), std::size(ScriptPlaces)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = ScriptPlaces[info.param].name;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
+
+TEST_F(PageFolderTest, PagesMakeNoConnectionsAhead)
+{
+    loopback_testing::LoopbackListener listener;
+    ASSERT_TRUE(listener.listening());
+    show(listener.aimed(QStringLiteral("<link rel=preconnect href=\"http://127.0.0.1:TCP_PORT\">"
+                                       "<link rel=preconnect href=\"http://localhost:TCP_PORT\">"
+                                       "<link rel=dns-prefetch href=\"//probe.localhost:TCP_PORT\">"
+                                       "<a href=\"http://localhost:TCP_PORT/\">link</a>")));
+    testing_support::WaitFor([] { return false; }, 1000);
+    EXPECT_EQ(listener.connections(), 0);
 }
 
 TEST(InsideFolder, ByNameAndByWhereLinksLead)
