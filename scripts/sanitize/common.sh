@@ -9,6 +9,10 @@ sanitizer_options() {
   sed -e 's/#.*//' "$sanitize_settings/$1" | xargs | tr ' ' ':'
 }
 
+# The tests find their fixtures beside their sources through __FILE__; a
+# ccache base_dir would make those names relative to the build folder.
+export CCACHE_BASEDIR=
+
 # Configures a clang build with the given sanitizers into a folder of its own
 # (once): FOLDER SANITIZERS [CMAKE ARGUMENTS...]. Benchmarks are left out.
 configure_sanitized() {
