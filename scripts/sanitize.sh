@@ -37,13 +37,21 @@ replay_corpora() {
   return $result
 }
 
+# The desktop tests' windows load Mesa's software GL driver, which is unloaded
+# when the display closes, before LeakSanitizer looks at the heap: what the
+# driver still holds then looks leaked and names no module. Loaded with the
+# program, the driver stays to the end.
+gl_driver=(/usr/lib/*/dri/swrast_dri.so)
+keep_gl_driver=()
+[ -f "${gl_driver[0]}" ] && keep_gl_driver=(env LD_PRELOAD="${gl_driver[0]}")
+
 status=0
 for locale in C.UTF-8 ru_RU.UTF-8; do
   export LOCPATH="$locales" LANG="$locale" LC_ALL="$locale"
   echo "=== sanitized tests under $locale"
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900 \
     --label-exclude desktop || status=1
-  scripts/desktop.sh ctest --test-dir "$build" --output-on-failure --timeout 900 --label-regex desktop || status=1
+  scripts/desktop.sh "${keep_gl_driver[@]}" ctest --test-dir "$build" --output-on-failure --timeout 900 --label-regex desktop || status=1
   echo "=== fuzz corpora under $locale"
   replay_corpora || status=1
 done
