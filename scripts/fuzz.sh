@@ -15,10 +15,13 @@ build=build-sanitize
 configure_sanitized "$build" address,undefined -DKIVO_FUZZ=ON
 cmake --build "$build" --parallel "$(nproc)" --target "$target"
 
+# Full paths throughout: targets that enter their lab folder start their
+# merge helpers from there.
+fuzzer="$PWD/$build/fuzz/$target"
 work="$PWD/$build/fuzz-work/$target"
 mkdir -p "$work/corpus" "$work/tmp"
 status=0
-TMPDIR="$work/tmp" ASAN_OPTIONS="$fuzz_asan_options" "$build/fuzz/$target" -max_total_time="$seconds" \
+TMPDIR="$work/tmp" ASAN_OPTIONS="$fuzz_asan_options" "$fuzzer" -max_total_time="$seconds" \
   -timeout=20 -rss_limit_mb=2048 -max_len=16384 -print_final_stats=1 -artifact_prefix="$work/" \
   "$work/corpus" "$PWD/fuzz/corpus/$target" || status=$?
 rm -rf "$work/tmp"
@@ -26,13 +29,13 @@ rm -rf "$work/tmp"
 echo
 if [ $status -ne 0 ]; then
   echo "The target broke; the input is kept in $work/ (crash-*, leak-*, timeout-*)."
-  echo "Replay it with: $build/fuzz/$target $work/crash-..."
+  echo "Replay it with: $fuzzer $work/crash-..."
 fi
 cat <<HELP
 To add what this run found to the corpus (only inputs that reach new code):
-  $build/fuzz/$target -merge=1 $PWD/fuzz/corpus/$target $work/corpus
+  $fuzzer -merge=1 $PWD/fuzz/corpus/$target $work/corpus
 To minimise the whole corpus afresh:
-  mkdir $work/min && $build/fuzz/$target -merge=1 $work/min $PWD/fuzz/corpus/$target \\
+  mkdir $work/min && $fuzzer -merge=1 $work/min $PWD/fuzz/corpus/$target \\
     && rm fuzz/corpus/$target/* && mv $work/min/* fuzz/corpus/$target/
 HELP
 exit $status

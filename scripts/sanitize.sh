@@ -30,7 +30,7 @@ replay_corpora() {
   for corpus in "$PWD"/fuzz/corpus/*/; do
     target=$(basename "$corpus")
     echo "--- $target: $(ls "$corpus" | wc -l) inputs"
-    TMPDIR="$scratch" ASAN_OPTIONS="$fuzz_asan_options" "$build/fuzz/$target" "$corpus"* >"$scratch/$target.log" 2>&1 ||
+    TMPDIR="$scratch" ASAN_OPTIONS="$fuzz_asan_options" "$PWD/$build/fuzz/$target" "$corpus"* >"$scratch/$target.log" 2>&1 ||
       { tail -n 60 "$scratch/$target.log"; echo "FAILED: $target"; result=1; }
   done
   rm -rf "$scratch"
