@@ -76,31 +76,37 @@ QString safeName(QByteArrayView raw)
     return name;
 }
 
+// Where the next marker line from a place on starts: at the very start of the
+// input or after an LF; -1 when none follows.
+qsizetype nextMarkerLine(QByteArrayView input, qsizetype from)
+{
+    const bool lineStart = from == 0 || input[from - 1] == '\n';
+    if (lineStart && input.sliced(from).startsWith(QByteArrayView("@@ "))) return from;
+    const qsizetype found = input.indexOf(QByteArrayView("\n@@ "), from);
+    return found < 0 ? -1 : found + 1;
+}
+
 }  // namespace
 
 QList<InputFile> SplitFiles(QByteArrayView input, const QString& firstName)
 {
-    constexpr QByteArrayView Marker = "@@ ";
+    constexpr qsizetype MarkerSize = 3;  // "@@ "
     constexpr int MaxFiles = 32;
     QList<InputFile> files;
     QString name = firstName;
-    qsizetype at = 0;
-    for (;;) {
-        // A marker line starts the input or follows an LF.
-        qsizetype next = input.sliced(at).startsWith(Marker) && at == 0 ? 0 : -1;
-        if (next < 0) {
-            const qsizetype found = QByteArrayView(input).indexOf(QByteArrayView("\n@@ "), at);
-            next = found < 0 ? -1 : found + 1;
+    for (qsizetype at = 0;;) {
+        const qsizetype marker = files.size() + 1 < MaxFiles ? nextMarkerLine(input, at) : -1;
+        if (marker < 0) {
+            files.append({name, input.sliced(at).toByteArray()});
+            return files;
         }
-        const bool last = next < 0 || files.size() + 1 >= MaxFiles;
-        const qsizetype end = last ? input.size() : std::max(at, next - 1);
-        if (next != 0) files.append({name, input.sliced(at, end - at).toByteArray()});
-        if (last) return files;
-        const qsizetype nameStart = next + Marker.size();
-        qsizetype lineEnd = input.indexOf('\n', nameStart);
-        if (lineEnd < 0) lineEnd = input.size();
-        name = safeName(input.sliced(nameStart, lineEnd - nameStart));
-        at = std::min(lineEnd + 1, input.size());
+        // The LF before a marker line belongs to the marker.
+        if (marker > 0) files.append({name, input.sliced(at, std::max(at, marker - 1) - at).toByteArray()});
+        const qsizetype nameStart = marker + MarkerSize;
+        const qsizetype lineEnd = input.indexOf('\n', nameStart);
+        const qsizetype nameEnd = lineEnd < 0 ? input.size() : lineEnd;
+        name = safeName(input.sliced(nameStart, nameEnd - nameStart));
+        at = std::min(nameEnd + 1, input.size());
     }
 }
 
