@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -21,8 +22,7 @@ void buildPage(TChapter& chapter)
     QByteArray html;
     try {
         chapter.GetHTML(html);
-    } catch (const platform::EFOpenError&) {
-    } catch (const platform::EListError&) {
+    } catch (const platform::Exception&) {  // a file that cannot be read, a list index error
     }
     if (dynamic_cast<TTaskChapter*>(&chapter)) {
         const QStringList answers = static_cast<TTaskChapter&>(chapter).CorrectAnswers;
@@ -72,7 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::WriteFiles(labFolder, fuzzing::SplitFiles(QByteArrayView(data, qsizetype(size)), QStringLiteral("labwork.lbw")));
     const QString description = labFolder + QStringLiteral("/labwork.lbw");
     if (!QFileInfo::exists(description)) return 0;
-    TLabWork lab(description);
+    std::unique_ptr<TLabWork> loaded;
+    try {
+        loaded = std::make_unique<TLabWork>(description);
+    } catch (const platform::Exception&) {  // a lab file that the readers refuse
+        return 0;
+    }
+    TLabWork& lab = *loaded;
     FUZZ_CHECK(lab.Chapters.Count() <= lab.Ini->ReadSections().size(), QString());
     for (int i = 0; i < std::min(lab.Chapters.Count(), 8); ++i) buildPage(*lab.Chapters.Items(i));
     checkAccess(lab);

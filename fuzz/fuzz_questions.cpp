@@ -26,9 +26,7 @@ std::optional<QByteArray> pageOf(TTaskChapter& chapter, quint32 seed)
     QByteArray html;
     try {
         chapter.GetHTML(html);
-    } catch (const platform::EFOpenError&) {
-        return std::nullopt;
-    } catch (const platform::EListError&) {
+    } catch (const platform::Exception&) {  // a file that cannot be read, a list index error
         return std::nullopt;
     }
     return html;

@@ -3,6 +3,7 @@
 // missing): every variant section is loaded, no "RAND()" is left in a value,
 // and every variant can be selected.
 
+#include "errors.h"
 #include "fuzz_support.h"
 #include "inifile.h"
 #include "uClasses.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 namespace {
 
@@ -72,9 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzzing::WriteFiles(labFolder, fuzzing::SplitFiles(input, QStringLiteral("schema.sch")));
     platform::TIniFile ini(labFolder + QStringLiteral("/labwork.lbw"));
     for (const QString& section : SectionsWithoutHeader(ini, QStringLiteral("Header")).mid(0, 4)) {
-        TExperimentChapter chapter(section, &ini);
-        checkVariants(chapter);
-        checkDevices(chapter);
+        std::unique_ptr<TExperimentChapter> chapter;
+        try {
+            chapter = std::make_unique<TExperimentChapter>(section, &ini);
+        } catch (const platform::Exception&) {  // a schema file that the readers refuse
+            continue;
+        }
+        checkVariants(*chapter);
+        checkDevices(*chapter);
     }
     checkReplaceRandom(QString::fromUtf8(input.first(std::min<qsizetype>(input.size(), 4096))));
     return 0;
