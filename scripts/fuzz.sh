@@ -32,10 +32,11 @@ if [ $status -ne 0 ]; then
   echo "Replay it with: $fuzzer $work/crash-..."
 fi
 cat <<HELP
-To add what this run found to the corpus (only inputs that reach new code):
-  $fuzzer -merge=1 $PWD/fuzz/corpus/$target $work/corpus
+To add what this run found to the corpus (only inputs that reach code that
+the corpus does not; without hit counts, so that the corpus stays small):
+  $fuzzer -merge=1 -use_counters=0 $PWD/fuzz/corpus/$target $work/corpus
 To minimise the whole corpus afresh:
-  mkdir $work/min && $fuzzer -merge=1 $work/min $PWD/fuzz/corpus/$target \\
+  mkdir $work/min && $fuzzer -merge=1 -use_counters=0 $work/min $PWD/fuzz/corpus/$target \\
     && rm fuzz/corpus/$target/* && mv $work/min/* fuzz/corpus/$target/
 HELP
 exit $status
