@@ -2,6 +2,7 @@
 // unless a platform is named), as the windows need, then the benchmarks.
 
 #include "fonts.h"
+#include "testfiles.h"
 #include "webengine.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 
 int main(int argc, char* argv[])
 {
+    testing_support::UseOwnTempFolder(argv[0]);
     // The benchmark's own options first: the application object switches the
     // C library to the user's locale, in which "0.001" may not read as a number.
     benchmark::Initialize(&argc, argv);

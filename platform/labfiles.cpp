@@ -293,6 +293,9 @@ QStringList LabFolder::Matching(const QString& mask) const
 bool LabFolder::leadsOutside(const QFileInfo& entry) const
 {
     if (!entry.isSymLink()) return false;
+    // A link that cannot be followed (its target is missing, or it loops) is
+    // outside; for a loop the toolkit gives the link's own path as canonical.
+    if (!entry.exists()) return true;
     const QString target = entry.canonicalFilePath();
     return target.isEmpty() || !isWithin(target, root());
 }

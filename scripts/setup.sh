@@ -9,6 +9,7 @@ packages=(
   libzip-dev libgtest-dev
   libbenchmark-dev locales p7zip-full unzip
   libxcb1-dev xvfb xauth openbox x11-utils xdotool fonts-dejavu-core fonts-liberation2
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -3,16 +3,14 @@
 # under a generated Russian locale (decimal comma in Qt and in the C library),
 # as on the students' desktops. Window tests run on the offscreen platform;
 # those that need a real display and a window manager run under Xvfb with one.
+# Last, the same tests and the fuzz corpora run under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 
 locales="$PWD/build/locales"
-if [ ! -f "$locales/ru_RU.UTF-8/LC_NUMERIC" ]; then
-  mkdir -p "$locales"
-  localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || [ -f "$locales/ru_RU.UTF-8/LC_NUMERIC" ]
-fi
+scripts/ru-locale.sh "$locales"
 
 export QTWEBENGINE_CHROMIUM_FLAGS="--disable-gpu --disable-dev-shm-usage"
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
@@ -29,4 +27,7 @@ done
 
 echo "=== benchmarks, once each at their smallest size (a smoke run, no timing verdict)"
 BENCH_SMOKE=1 scripts/bench.sh || status=1
+
+echo "=== the robustness check: sanitizers and fuzz corpora (scripts/sanitize.sh)"
+scripts/sanitize.sh || status=1
 exit $status

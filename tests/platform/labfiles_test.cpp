@@ -147,6 +147,19 @@ TEST_F(HostileNamesTest, NamesThatWouldLeaveTheFolderAddressNothing)
     }
 }
 
+// The toolkit names a looping link canonical as itself, which lies inside a
+// folder given by its full path.
+TEST_F(HostileNamesTest, ALinkThatLoopsLeadsNowhereHoweverTheFolderIsNamed)
+{
+    link(QStringLiteral("loop"), QStringLiteral("loop"));
+    for (const QString& path : {QStringLiteral("."), lab.path()}) {
+        const LabFolder folder(path);
+        EXPECT_EQ(folder.Find(QStringLiteral("loop")).status, LabFileStatus::Refused) << path.toStdString();
+        EXPECT_EQ(folder.Find(QStringLiteral("LOOP")).status, LabFileStatus::Refused) << path.toStdString();
+        EXPECT_EQ(folder.Listed(QStringLiteral("loop")).status, LabFileStatus::Refused) << path.toStdString();
+    }
+}
+
 TEST_F(HostileNamesTest, ListedEntriesThatLeadOutsideCannotBeOpened)
 {
     const LabFolder folder;

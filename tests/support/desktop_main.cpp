@@ -2,6 +2,7 @@
 // manager (scripts/desktop.sh provides both): one QApplication on xcb.
 
 #include "fonts.h"
+#include "testfiles.h"
 #include "webengine.h"
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 
 int main(int argc, char* argv[])
 {
+    testing_support::UseOwnTempFolder(argv[0]);
     ::testing::InitGoogleTest(&argc, argv);
     // The build lists the tests where there may be no display.
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "webengine.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char* argv[])
 {
+    testing_support::UseOwnTempFolder(argv[0]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::PrepareWebEngine();
     QApplication app(argc, argv);

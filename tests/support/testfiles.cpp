@@ -7,8 +7,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +30,55 @@ QByteArray Ansi(const QString& text)
     QString crlf = text;
     crlf.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
     return platform::EncodeWin1251(crlf);
+}
+
+namespace {
+
+// The run's own folder, removed at exit without the toolkit, which may be
+// gone by then; links in it are removed, never followed.
+std::string& runFolder()
+{
+    static std::string* folder = new std::string;
+    return *folder;
+}
+
+void removeRunFolder()
+{
+    std::error_code ignored;
+    if (!runFolder().empty()) std::filesystem::remove_all(runFolder(), ignored);
+}
+
+bool processIsGone(qint64 pid) { return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+// Folders "<program>-run-<pid>" of earlier runs whose process is gone.
+void removeAbandonedRuns(const QString& parent, const QString& program)
+{
+    const QRegularExpression own(QRegularExpression::anchoredPattern(QRegularExpression::escape(program) +
+                                                                     QStringLiteral("-run-([0-9]+)")));
+    for (const QString& name : QDir(parent).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QRegularExpressionMatch match = own.match(name);
+        if (match.hasMatch() && processIsGone(match.captured(1).toLongLong()))
+            QDir(parent + u'/' + name).removeRecursively();
+    }
+}
+
+}  // namespace
+
+void UseOwnTempFolder(const char* programPath)
+{
+    const QString parent = QDir::tempPath();
+    const QString program = QFileInfo(QFile::decodeName(programPath)).fileName();
+    removeAbandonedRuns(parent, program);
+
+    const QString folder = parent + u'/' + program + QStringLiteral("-run-") + QString::number(::getpid());
+    const QString runtime = folder + QStringLiteral("/runtime");
+    for (const QString& path : {folder, runtime})
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0)
+            throw std::runtime_error("cannot create " + path.toStdString());
+    runFolder() = QFile::encodeName(folder).toStdString();
+    std::atexit(removeRunFolder);
+    qputenv("TMPDIR", QFile::encodeName(folder));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
 }
 
 TempDir::TempDir()

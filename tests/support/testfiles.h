@@ -18,6 +18,15 @@ namespace testing_support {
 // Text as a Windows editor saves it: Windows-1251 with CR LF line ends.
 QByteArray Ansi(const QString& text);
 
+// Gives the program's run a folder of its own under the temporary folder,
+// named after the program and its process, and makes it the temporary folder
+// (TMPDIR) and the user's runtime folder (XDG_RUNTIME_DIR) of the run, so that
+// whatever the tests, the toolkit and the web engine leave lands there. The
+// folder is removed when the program ends, also through exit(); folders that
+// earlier runs of the program left when they were killed or crashed are
+// removed first. Called first thing in main, before any other thread starts.
+void UseOwnTempFolder(const char* programPath);
+
 class TempDir {
 public:
     TempDir();
