@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
