@@ -100,7 +100,7 @@ public:
     // the dialog through the window system if it is still open.
     void chooseVariant(const QStringList& entries, const std::function<void(const QString&)>& afterPress = {})
     {
-        QTimer::singleShot(0, &m_form2, [=, this] {
+        QTimer::singleShot(0, &m_form2, [this, entries, afterPress] {
             for (const QString& entry : entries) {
                 if (!m_form2.isVisible()) break;
                 m_form2.Edit1->setText(entry);

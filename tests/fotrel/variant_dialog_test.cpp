@@ -145,8 +145,9 @@ TEST(VariantDialog, OpensEmptyAndIgnoresEnterAndEscape)
 
 TEST(VariantDialog, EnterOnTheFocusedOkButtonPressesIt)
 {
-    for (const auto& [code, modifiers] : {std::pair{Qt::Key_Return, Qt::NoModifier},
-                                          std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+    for (const auto& key : {std::pair{Qt::Key_Return, Qt::NoModifier}, std::pair{Qt::Key_Enter, Qt::KeypadModifier}}) {
+        const Qt::Key code = key.first;
+        const Qt::KeyboardModifier modifiers = key.second;
         SCOPED_TRACE(code == Qt::Key_Return ? "Return" : "keypad Enter");
         FotrelRun run;
         bool openedOnEnterInTheEditBox = false;

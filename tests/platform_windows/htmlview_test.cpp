@@ -302,7 +302,7 @@ TEST_F(HtmlViewTest, KeysScrollTheFocusedViewAndANewPageStartsAtItsTop)
     viewer.setFocus();
     ASSERT_TRUE(waitUntil([this] { return QApplication::focusWidget() == viewer.View()->focusProxy(); }));
 
-    auto press = [this](Qt::Key key) {
+    auto press = [](Qt::Key key) {
         QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
         QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
         QApplication::sendEvent(QApplication::focusWidget(), &down);
