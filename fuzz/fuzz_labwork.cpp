@@ -7,7 +7,6 @@
 #include "fuzz_support.h"
 #include "uLabWork.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdint>
@@ -60,8 +59,7 @@ void checkSelection(TLabWork& lab)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    labFolder = fuzzing::FreshFolder(QStringLiteral("lab"));
-    if (!QDir::setCurrent(labFolder)) fuzzing::Fail("cannot enter", labFolder);
+    labFolder = fuzzing::EnterFreshFolder(QStringLiteral("lab"));
     return 0;
 }
 

@@ -13,7 +13,6 @@
 #include "conversions.h"
 #include "codepage.h"
 
-#include <QDir>
 #include <cstdint>
 
 namespace {
@@ -53,8 +52,7 @@ void checkChapter(TTaskChapter& chapter)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    labFolder = fuzzing::FreshFolder(QStringLiteral("lab"));
-    if (!QDir::setCurrent(labFolder)) fuzzing::Fail("cannot enter", labFolder);
+    labFolder = fuzzing::EnterFreshFolder(QStringLiteral("lab"));
     fuzzing::QuietLab();
     return 0;
 }

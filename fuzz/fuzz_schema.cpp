@@ -8,7 +8,6 @@
 #include "inifile.h"
 #include "uClasses.h"
 
-#include <QDir>
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -60,8 +59,7 @@ void checkReplaceRandom(const QString& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    labFolder = fuzzing::FreshFolder(QStringLiteral("lab"));
-    if (!QDir::setCurrent(labFolder)) fuzzing::Fail("cannot enter", labFolder);
+    labFolder = fuzzing::EnterFreshFolder(QStringLiteral("lab"));
     return 0;
 }
 

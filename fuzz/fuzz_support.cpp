@@ -44,6 +44,13 @@ QString FreshFolder(const QString& name)
     return path;
 }
 
+QString EnterFreshFolder(const QString& name)
+{
+    const QString path = FreshFolder(name);
+    if (!QDir::setCurrent(path)) Fail("cannot enter", path);
+    return path;
+}
+
 void WriteFile(const QString& path, QByteArrayView bytes)
 {
     QFile file(path);

@@ -20,6 +20,10 @@ const QString& ScratchFolder();
 // can stay the current directory.
 QString FreshFolder(const QString& name);
 
+// FreshFolder, made the current directory, as the lab folder is for the
+// readers under test.
+QString EnterFreshFolder(const QString& name);
+
 // Fixes the random generator and answers every message box, so that a run
 // is repeatable and never waits.
 void QuietLab();

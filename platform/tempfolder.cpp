@@ -1,5 +1,7 @@
 #include "tempfolder.h"
 
+#include "descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -18,29 +20,6 @@ bool isRealFolder(const QByteArray& path)
     struct stat info {};
     return lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-// Closes a file descriptor when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    // Hands the descriptor over; it is no longer closed here.
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
 
 const QString RunFolderPrefix = QStringLiteral("run-");
 

@@ -1,6 +1,7 @@
 #include "unzip.h"
 
 #include "codepage.h"
+#include "descriptor.h"
 #include "labfiles.h"
 #include "ziplayout.h"
 
@@ -37,30 +38,6 @@ struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
 using ZipMember = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-// A file descriptor that is closed when it goes out of scope.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    // Closes now and tells whether every write reached the file.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 const QByteArray LocalHeader("PK\x03\x04", 4);
 const QByteArray EmptyArchive("PK\x05\x06", 4);
