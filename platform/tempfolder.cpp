@@ -32,7 +32,7 @@ bool runEnded(const QString& runFolder)
 {
     // Opened for writing: on a network file system a lock needs that.
     const Descriptor lock(::open(lockFileOf(runFolder).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    if (lock.get() < 0) return errno == ENOENT;
+    if (!lock.valid()) return errno == ENOENT;
     return ::flock(lock.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
@@ -72,7 +72,7 @@ bool TRunFolder::Create(const QString& shared, const QString& filesFolder)
     Remove();
     const Descriptor sharedLock(
         ::open(QFile::encodeName(shared).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (sharedLock.get() < 0) return false;
+    if (!sharedLock.valid()) return false;
     // A file system that cannot lock the folder (some network ones) has no
     // sweep: no run there can tell an ended run from one making its folder.
     if (::flock(sharedLock.get(), LOCK_EX) == 0) removeEndedRuns(shared);
@@ -84,7 +84,7 @@ bool TRunFolder::Create(const QString& shared, const QString& filesFolder)
     // the lock after the run has ended.
     Descriptor lock(::open(lockFileOf(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     const QString files = path + u'/' + filesFolder;
-    if (lock.get() < 0 || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
+    if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0 ||
         ::mkdir(QFile::encodeName(files).constData(), 0700) != 0) {
         QDir(path).removeRecursively();
         return false;
