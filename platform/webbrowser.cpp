@@ -6,7 +6,6 @@
 #include "webengine.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QWebEnginePage>
 #include <QWebEngineLoadingInfo>
@@ -29,9 +28,6 @@ const QString PageHost = QStringLiteral("folder");
 // and how long the answer may take before the page counts as stuck.
 constexpr int LoadLimitMs = 1000;
 constexpr int AnswerLimitMs = 1000;
-
-// The part of a document in which its character set declaration is looked for.
-constexpr qint64 DeclarationSpan = 8192;
 
 QUrl pageUrl(const QString& relativePath)
 {
@@ -83,10 +79,10 @@ private:
 };
 
 // Serves the page scheme: the file of the page folder that the path names,
-// read-only, found by the lab-file rule (which keeps names and links inside
-// the folder); anything else fails as not found. Every load of the pages
-// meets it, whatever asks: a page, a frame, a script, a worker of any kind
-// or its imports.
+// read-only, as the HTML view serves its lab files (which keeps names and
+// links inside the folder and files within their bound); anything else
+// fails as not found. Every load of the pages meets it, whatever asks: a
+// page, a frame, a script, a worker of any kind or its imports.
 class PageFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
     PageFolderSchemeHandler(const TWebBrowser& browser, QObject* parent)
@@ -98,12 +94,8 @@ public:
     {
         const QUrl url = job->requestUrl();
         const QString folder = m_browser.PageFolder();
-        const QString fileName =
-            isPageSchemeUrl(url) && !folder.isEmpty() ? LabRequestFile(folder, requestPath(url)) : QString();
-        if (fileName.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        auto* file = new QFile(fileName, job);  // read as the engine asks, freed with the job
-        if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        job->reply(LabContentType(fileName, file->peek(DeclarationSpan)), file);
+        if (!isPageSchemeUrl(url) || folder.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        ServeFolderFile(job, folder, requestPath(url));
     }
 
 private:
