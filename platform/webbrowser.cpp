@@ -24,11 +24,6 @@ namespace {
 // folder, and all pages share its origin, as files of one folder do.
 const QString PageHost = QStringLiteral("folder");
 
-// How long a navigation may take before the page is asked for an answer,
-// and how long the answer may take before the page counts as stuck.
-constexpr int LoadLimitMs = 1000;
-constexpr int AnswerLimitMs = 1000;
-
 QUrl pageUrl(const QString& relativePath)
 {
     QUrl url;
@@ -118,12 +113,8 @@ bool InsideFolder(const QString& folder, const QString& path)
 TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent)
 {
     ReserveWebViewDrawing(this);
-    m_loadWait.setSingleShot(true);
-    m_loadWait.setInterval(LoadLimitMs);
-    connect(&m_loadWait, &QTimer::timeout, this, &TWebBrowser::askForAnswer);
-    m_answerWait.setSingleShot(true);
-    m_answerWait.setInterval(AnswerLimitMs);
-    connect(&m_answerWait, &QTimer::timeout, this, &TWebBrowser::replaceStuckPage);
+    connect(&m_watch, &TPageWatch::Stuck, this, &TWebBrowser::replaceStuckPage);
+    connect(&m_watch, &TPageWatch::Ended, this, &TWebBrowser::replaceStuckPage);
 }
 
 TWebBrowser::~TWebBrowser()
@@ -148,7 +139,12 @@ void TWebBrowser::Navigate(const QString& path)
     m_url = QUrl::fromLocalFile(path);
     m_pageUrl = pageUrl(QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1));
     m_page->load(m_pageUrl);
-    watchLoad();
+    // A page whose script never ends holds its renderer, and with it every
+    // later navigation in it, for good, whether the script runs in the page
+    // on display or in the page that loads. So the page is watched until the
+    // navigation has ended. The watch runs from the first navigation that
+    // has not ended, so that presses in quick succession do not put it off.
+    if (!m_watch.Watching()) m_watch.Watch(m_page);
 }
 
 void TWebBrowser::SetVisible(bool visible)
@@ -187,41 +183,16 @@ QWebEnginePage* TWebBrowser::createPage()
     return page;
 }
 
-// A page whose script never ends holds its renderer, and with it every
-// later navigation in it, for good, whether the script runs in the page on
-// display or in the page that loads. So a navigation that has not ended in
-// time has the page asked for an answer: while answers come, the load goes
-// on; an answer that does not come in time marks the page as stuck. The
-// times run from the first navigation that has not ended, so that presses
-// in quick succession do not put the check off.
-void TWebBrowser::watchLoad()
-{
-    if (!m_loadWait.isActive() && !m_answerWait.isActive()) m_loadWait.start();
-}
-
-void TWebBrowser::askForAnswer()
-{
-    const QPointer<TWebBrowser> self(this);
-    const QPointer<QWebEnginePage> asked(m_page);
-    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, asked](const QVariant&) {
-        if (!self || !asked || asked != self->m_page || !self->m_answerWait.isActive()) return;
-        self->m_answerWait.stop();
-        self->m_loadWait.start();
-    });
-    m_answerWait.start();
-}
-
 // The navigation asked for last has ended, shown or failed.
 void TWebBrowser::loadEnded(const QWebEngineLoadingInfo& loading)
 {
     if (loading.url() != m_pageUrl || loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-    m_loadWait.stop();
-    m_answerWait.stop();
+    m_watch.Stop();
 }
 
 // A fresh page in its own renderer shows the page asked for last; the stuck
-// one goes, and its renderer with it. A page that sticks at once again
-// waits for the next navigation.
+// one goes, and its renderer with it (also one that has ended). A page that
+// sticks at once again waits for the next navigation.
 void TWebBrowser::replaceStuckPage()
 {
     QWebEnginePage* stuck = m_page;

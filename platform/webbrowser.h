@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pagewatch.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -24,8 +25,8 @@ namespace platform {
 // frame, script or worker of any kind asks for, it gets a file of that
 // folder or nothing; no other file, and nothing that is not data held by the
 // page, so nothing leaves the machine either. Scripts run. A page that stops
-// answering (an endless script) does not hold the browser: the next
-// navigation replaces it.
+// answering (an endless script) does not hold the browser: a navigation that
+// meets it replaces it (see TPageWatch for how long it may work).
 class TWebBrowser : public QWidget {
     Q_OBJECT
 
@@ -58,8 +59,6 @@ protected:
 private:
     void createView();
     QWebEnginePage* createPage();
-    void watchLoad();
-    void askForAnswer();
     void loadEnded(const QWebEngineLoadingInfo& loading);
     void replaceStuckPage();
 
@@ -70,8 +69,7 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<QWebEnginePage> m_page;
-    QTimer m_loadWait;    // runs while a navigation of the caller's has not ended
-    QTimer m_answerWait;  // runs while the page owes an answer
+    TPageWatch m_watch;  // while a navigation of the caller's has not ended
 };
 
 // Whether the local file lies inside the folder or one of its subfolders,

@@ -55,6 +55,9 @@ qint64 RendererMemory(QWebEnginePage* page)
     return 0;
 }
 
+// Long enough for a stuck page to be noticed and replaced on a busy machine.
+constexpr int NoticeLimitMs = platform::TPageWatch::StuckLimitMs + 30000;
+
 void Wait(int milliseconds)
 {
     QEventLoop loop;
@@ -184,9 +187,36 @@ TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
             browser.Navigate(dir.file(QStringLiteral("web/stuck.htm")));
             ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("looping"); }));
             browser.Navigate(dir.file(QStringLiteral("web/next.htm")));
-            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); }));
+            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); },
+                                                 NoticeLimitMs));
             EXPECT_EQ(browser.Url().toLocalFile(), dir.file(QStringLiteral("web/next.htm")));
         }
+    }
+}
+
+// A page whose start-up scripts work for seconds on end, as a page that
+// draws its figures may on a slow machine, is shown once: its scripts run
+// once, however long the work takes within the limit.
+TEST(WebBrowser, APageThatWorksForSecondsAtItsStartIsShownOnce)
+{
+    for (const int workMs : {1800, 5000}) {
+        SCOPED_TRACE(workMs);
+        TempDir dir;
+        dir.writeBytes(QStringLiteral("web/busy.htm"),
+                       Page(QStringLiteral("busy"),
+                            QStringLiteral("<script>var runs = Number(localStorage.getItem('runs')) + 1;"
+                                           " localStorage.setItem('runs', runs);"
+                                           " var end = Date.now() + %1; while (Date.now() < end) {}"
+                                           " document.title = 'runs ' + runs;</script>")
+                                .arg(workMs)));
+        TWebBrowser browser;
+        browser.SetPageFolder(dir.file(QStringLiteral("web")));
+        browser.resize(400, 300);
+        browser.show();
+        browser.Navigate(dir.file(QStringLiteral("web/busy.htm")));
+        ASSERT_TRUE(WaitForLoad(browser, NoticeLimitMs));
+        // Once loaded, the page is no longer watched: nothing replaces it.
+        EXPECT_EQ(browser.View()->title(), QStringLiteral("runs 1"));
     }
 }
 
