@@ -85,7 +85,10 @@ QDialog* TPageBoxes::makeBox(TKind kind, const QString& text, const QString& def
     return box;
 }
 
-bool TPageBoxes::answersAtOnce() const { return IsOpen() || m_silenced; }
+bool TPageBoxes::MayLoop() const
+{
+    return answersAtOnce() || (m_answered.isValid() && m_answered.elapsed() < ChainGapMs);
+}
 
 TPageBoxes::TAnswer TPageBoxes::Ask(TKind kind, const QString& text, const QString& defaultText)
 {

@@ -52,6 +52,10 @@ public:
     // program's events go on meanwhile (in an event loop of the box's own).
     TAnswer Ask(TKind kind, const QString& text, const QString& defaultText = QString());
     bool IsOpen() const { return !m_box.isNull(); }
+    // Whether the page may be in a loop of boxes, which goes on for as long
+    // as the page does: a box is up, the page's boxes are answered at once,
+    // or one was answered less than ChainGapMs ago.
+    bool MayLoop() const;
 
     // Closes the box that is up, as "Отмена".
     void Close();
@@ -67,8 +71,8 @@ signals:
     void Closed();
 
 private:
+    bool answersAtOnce() const { return IsOpen() || m_silenced; }
     QDialog* makeBox(TKind kind, const QString& text, const QString& defaultText, bool offerSilence) const;
-    bool answersAtOnce() const;
 
     QPointer<QWidget> m_owner;
     QPointer<QDialog> m_box;

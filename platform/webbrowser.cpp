@@ -198,12 +198,14 @@ void TWebBrowser::Navigate(const QString& path)
     if (!InsideFolder(m_folder, path))
         throw Exception(QStringLiteral("Страница \"%1\" ведет за пределы папки \"%2\": страница не открыта")
                             .arg(path, m_folder));
-    if (!m_view) createView();
     m_url = QUrl::fromLocalFile(path);
     m_pageUrl = pageUrl(QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1));
-    // A page that waits in a box would go on with its script, and with more
-    // boxes, once the box has closed: it goes, and a fresh page loads.
-    if (m_boxes->IsOpen()) {
+    // A page in a loop of boxes goes on with it until the next page has
+    // replaced it, and its boxes would then count as the next page's: it
+    // goes at once, with its script, and a fresh page loads.
+    if (!m_view) {
+        createView();
+    } else if (m_boxes->MayLoop()) {
         m_watch.Stop();
         replacePage();
     }

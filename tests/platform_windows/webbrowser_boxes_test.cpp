@@ -9,7 +9,10 @@
 #include "viewscript.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <functional>
 #include <gtest/gtest.h>
@@ -58,7 +61,7 @@ protected:
         browser->Navigate(dir.file(QStringLiteral("web/") + name));
     }
 
-    QString title() const { return browser->View() ? browser->View()->title() : QString(); }
+    QString title() const { return browser && browser->View() ? browser->View()->title() : QString(); }
     bool titleIs(const QString& expected) const { return WaitFor([&] { return title() == expected; }, NoticeLimitMs); }
 
     TempDir dir;
@@ -227,4 +230,55 @@ TEST_F(PageBoxesTest, TheProgramClosesTheOpenBoxAndGoesOn)
             EXPECT_EQ(answerer.shown().size(), 1);
         }
     }
+}
+
+// A page left in a loop of boxes, once its boxes are answered at once, goes
+// on asking until the next page replaces it: the next page shows, and none
+// of the old page's boxes with it.
+TEST_F(PageBoxesTest, APageLeftInALoopOfBoxesShowsNoneOverTheNextPage)
+{
+    dir.writeBytes(QStringLiteral("web/next.htm"), Page(QStringLiteral("next"), QString()));
+    const struct {
+        const char* what;
+        std::function<void(TWebBrowser&, QDialog&, int)> answer;  // given the box's number
+        int shown;  // when the page's boxes have ended
+    } endings[] = {
+        {"the page left", [](TWebBrowser& b, QDialog& box, int n) { n == 1 ? b.LeavePage() : ClickButton(box, Ok); }, 1},
+        {"the check box",
+         [](TWebBrowser&, QDialog& box, int) {
+             testing_support::TickSilence(box);
+             ClickButton(box, Ok);
+         },
+         2},
+        {"the chain", [](TWebBrowser&, QDialog& box, int) { ClickButton(box, Ok); }, TPageBoxes::ChainedBoxLimit + 1},
+    };
+    for (const auto& ending : endings) {
+        SCOPED_TRACE(ending.what);
+        int number = 0;
+        PageBoxAnswerer answerer([&](QDialog& box) { ending.answer(*browser, box, ++number); });
+        show("setTimeout(function () { for (;;) confirm('Ещё?'); }, 100);");
+        ASSERT_TRUE(WaitFor([&] { return answerer.shown().size() >= ending.shown && !answerer.open(); }, NoticeLimitMs));
+        browser->Navigate(dir.file(QStringLiteral("web/next.htm")));
+        EXPECT_TRUE(titleIs(QStringLiteral("next")));
+        EXPECT_EQ(answerer.shown().size(), ending.shown);
+    }
+}
+
+// The browser may go while a page's box is up: the box closes, and the page
+// and its profile go once the box has returned, the page first.
+TEST_F(PageBoxesTest, ABrowserThatGoesWhileABoxIsUpTakesThePageAlongAfterIt)
+{
+    QPointer<QWebEnginePage> page;
+    QPointer<QObject> profile;
+    PageBoxAnswerer answerer([&](QDialog&) {
+        page = browser->View()->page();
+        profile = page->profile();
+        QObject::connect(page, &QObject::destroyed, [&] { EXPECT_FALSE(profile.isNull()) << "the profile went first"; });
+        delete browser;
+        browser = nullptr;
+    });
+    show("alert('Прочитайте');");
+    ASSERT_TRUE(WaitFor([&] { return !browser && page.isNull() && profile.isNull(); }, NoticeLimitMs));
+    EXPECT_EQ(answerer.shown().size(), 1);
+    EXPECT_EQ(answerer.open(), nullptr);
 }
