@@ -107,6 +107,7 @@ TPageBoxes::TAnswer TPageBoxes::Ask(TKind kind, const QString& text, const QStri
     m_box = box;
     QEventLoop wait;
     connect(box, &QDialog::finished, &wait, &QEventLoop::quit);
+    connect(box, &QObject::destroyed, &wait, &QEventLoop::quit);
     box->show();
     box->raise();
     box->activateWindow();
