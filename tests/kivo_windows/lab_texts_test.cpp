@@ -4,6 +4,7 @@
 // changes how it is drawn.
 
 #include "markuptexts.h"
+#include "mouseevents.h"
 #include "testfiles.h"
 #include "uAboutBox.h"
 #include "uDeviceDlg.h"
@@ -13,11 +14,9 @@
 #include "uResultDlg.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -37,6 +36,8 @@ using testing_support::LocaleGuard;
 using testing_support::Markup;
 using testing_support::MarkupTexts;
 using testing_support::RuntimeFolder;
+using testing_support::SendClick;
+using testing_support::SendMove;
 using testing_support::TempDir;
 
 namespace {
@@ -94,23 +95,6 @@ Shown ShownBy(TPanel* panel) { return {panel->Caption(), std::nullopt, panel->gr
 Shown ShownBy(QAbstractButton* button) { return {button->text(), std::nullopt, button->grab().toImage()}; }
 Shown ShownBy(QLineEdit* box) { return {box->text(), std::nullopt, box->grab().toImage()}; }
 Shown ShownBy(QPlainTextEdit* memo) { return {memo->toPlainText(), std::nullopt, memo->grab().toImage()}; }
-
-void SendMove(QWidget* widget)
-{
-    const QPointF at(2, 2);
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &move);
-}
-
-void SendClick(QWidget* widget)
-{
-    const QPointF at(2, 2);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent click(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &click);
-    }
-}
 
 // Runs take inside the modal loop of the dialog that open shows, then closes it.
 void WhileOpen(QDialog* dialog, const std::function<void()>& open, const std::function<void()>& take)
