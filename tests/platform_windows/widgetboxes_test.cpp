@@ -81,14 +81,14 @@ class WidgetBoxTest : public ::testing::TestWithParam<std::tuple<Markup, BoxCase
 
 TEST_P(WidgetBoxTest, ShowsTheTextAsItIs)
 {
-    const auto& [markup, c] = GetParam();
+    const BoxCase& box = std::get<1>(GetParam());
     MarkupTexts markups;
     WidgetBoxes boxes;
-    const QString text = markups.Text(markup);
-    const ShownBox shown = ShowAndClose([&] { c.show(text); });
+    const QString text = markups.Text(std::get<0>(GetParam()));
+    const ShownBox shown = ShowAndClose([&] { box.show(text); });
 
     ASSERT_TRUE(shown.seen);
-    EXPECT_EQ(shown.text, c.shows(text));
+    EXPECT_EQ(shown.text, box.shows(text));
     EXPECT_EQ(shown.format, Qt::PlainText);
     EXPECT_FALSE(MarkupTexts::ShowsMarkupColour(shown.picture));
     EXPECT_FALSE(markups.FilesOpened());
