@@ -9,6 +9,7 @@
 #include "labfiles.h"
 #include "random.h"
 #include "tempfolder.h"
+#include "textlabel.h"
 #include "toplevel.h"
 #include "pictures.h"
 #include "uAboutBox.h"
@@ -99,7 +100,7 @@ void Anchor(QWidget* child, Qt::Edges anchors) { new TAnchorKeeper(child, anchor
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour, int left, int top)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new platform::TTextLabel(text, parent);
     label->setFont(font);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
@@ -112,7 +113,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const
 // A caption strip: a sunken static text across the top of its frame.
 QLabel* MakeCaptionStrip(QWidget* frame, const QString& text)
 {
-    auto* strip = new QLabel(text, frame);
+    auto* strip = new platform::TTextLabel(text, frame);
     strip->setFont(platform::PointFont(QStringLiteral("Arial"), 10, true, true));
     strip->setAlignment(Qt::AlignCenter);
     strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -363,7 +364,7 @@ void TMainForm::CreateLabPage()
     // The picture, the device controls, the variant buttons and the
     // description live inside the field's border.
     QWidget* field = panWorkfield->ClientArea();
-    imgSchema = new QLabel(field);
+    imgSchema = new platform::TTextLabel(field);
     imgSchema->move(16, 16);
     // Moves over the picture and over the bare field hide the description;
     // the field's size places the variant buttons.
