@@ -19,8 +19,9 @@
 namespace platform {
 void PrintTo(TUnZipError error, std::ostream* os)
 {
-    const char* const names[] = {"None",        "FolderUnusable", "ArchiveUnreadable", "NoSpace",
-                                 "WriteFailed", "MemberDamaged",  "MembersOverlap",    "TooManyMembers"};
+    const char* const names[] = {"None",          "FolderUnusable", "ArchiveUnreadable", "NoSpace",
+                                 "WriteFailed",   "MemberDamaged",  "MembersOverlap",    "TooManyMembers",
+                                 "DirectoriesDisagree"};
     *os << names[int(error)];
 }
 }  // namespace platform
@@ -51,13 +52,8 @@ QByteArray ibm866(const QString& text)
     return encoder.encode(text);
 }
 
-struct Reported {
-    QString fileName;
-    bool crcPass;
-    bool operator==(const Reported& other) const { return fileName == other.fileName && crcPass == other.crcPass; }
-};
-
-void PrintTo(const Reported& r, std::ostream* os) { *os << r.fileName.toStdString() << (r.crcPass ? " ok" : " bad"); }
+// The full name of a file that the unpacker reported.
+using Reported = QString;
 
 // An archive "pack.zip" and an unpack folder "out" in a fresh temporary folder.
 class UnZipTest : public ::testing::Test {
@@ -77,7 +73,7 @@ protected:
         unzip.ExtractDir = folder;
         unzip.WorkDir = workFolder;
         unzip.Threads = threads;
-        unzip.OnEnd = [&](const QString& name, bool crcPass) { reported.append({name, crcPass}); };
+        unzip.OnEnd = [&](const QString& name) { reported.append(name); };
         result = unzip.Extract();
         return reported;
     }
@@ -97,7 +93,7 @@ protected:
 TEST_F(UnZipTest, WritesEveryFileFlatAndReportsItsFullNameInArchiveOrder)
 {
     const auto reported = extract({{"labwork.lbw", "[Header]"}, {"a/b/c.txt", "c"}, {"x\\y.txt", "y"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("labwork.lbw"), true}, {inOut("c.txt"), true}, {inOut("y.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("labwork.lbw"), inOut("c.txt"), inOut("y.txt")}));
     EXPECT_EQ(outEntries(), (QStringList{"c.txt", "labwork.lbw", "y.txt"}));
     EXPECT_EQ(readFile(inOut("c.txt")), "c");
     EXPECT_EQ(readFile(inOut("y.txt")), "y");
@@ -111,7 +107,7 @@ TEST_F(UnZipTest, LaterMemberOfOneNameReplacesEarlierAndEachIsReported)
     old.close();
 
     const auto reported = extract({{"one/same.txt", "first"}, {"two/same.txt", "second"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("same.txt"), true}, {inOut("same.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("same.txt"), inOut("same.txt")}));
     EXPECT_EQ(readFile(inOut("same.txt")), "second");
     EXPECT_EQ(outEntries(), QStringList{"same.txt"});  // no temporary file left behind
 }
@@ -143,7 +139,7 @@ TEST_F(UnZipTest, HostileNamesNeverLeaveTheFolder)
 TEST_F(UnZipTest, LinkMemberIsNotWritten)
 {
     const auto reported = extract({ZipMember("passwd", "/etc/passwd").asSymlink(), {"after.txt", "after"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("after.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("after.txt")}));
     EXPECT_EQ(outEntries(), QStringList{"after.txt"});
 }
 
@@ -154,7 +150,7 @@ TEST_F(UnZipTest, LinkPlantedAtTargetIsReplacedAndItsTargetUntouched)
     ASSERT_TRUE(QFile::link(victim, inOut("labwork.lbw")));
 
     const auto reported = extract({{"labwork.lbw", "new"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("labwork.lbw"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("labwork.lbw")}));
     EXPECT_FALSE(QFileInfo(inOut("labwork.lbw")).isSymLink());
     EXPECT_EQ(readFile(inOut("labwork.lbw")), "new");
     EXPECT_EQ(readFile(victim), "keep");
@@ -186,24 +182,10 @@ TEST_F(UnZipTest, NamesWithoutTheUtf8FlagAreDosCyrillicAndWithItUtf8)
     ASSERT_EQ(uchar(bytes[7]) & 0x08, 0);
 
     const auto reported = extractTo(out);
-    EXPECT_EQ(reported, (QList<Reported>{{inOut(QStringLiteral("Схема.ini")), true},
-                                         {inOut(QStringLiteral("отчёт.txt")), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut(QStringLiteral("Схема.ini")),
+                                         inOut(QStringLiteral("отчёт.txt"))}));
     EXPECT_EQ(readFile(inOut(QStringLiteral("Схема.ini"))), "dos");
     EXPECT_EQ(readFile(inOut(QStringLiteral("отчёт.txt"))), "utf");
-}
-
-TEST_F(UnZipTest, MemberWithWrongCheckValueIsWrittenAndReportedAsSuch)
-{
-    WriteZip(archive(), {ZipMember("bad.txt", "0123456789abcdef").uncompressed(), ZipMember("good.txt", "fine").uncompressed()});
-    QByteArray bytes = readFile(archive());
-    const qsizetype at = bytes.indexOf("0123456789abcdef");
-    ASSERT_GE(at, 0);
-    bytes[at] = 'X';
-    dir.writeBytes(QStringLiteral("pack.zip"), bytes);
-
-    const auto reported = extractTo(out);
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("bad.txt"), false}, {inOut("good.txt"), true}}));
-    EXPECT_EQ(readFile(inOut("bad.txt")), "X123456789abcdef");
 }
 
 // ---------------------------------------------------------------- all or nothing
@@ -214,6 +196,27 @@ QByteArray pageText(int bytes)
     QByteArray text;
     for (int line = 0; text.size() < bytes; ++line) text += "<p>Строка " + QByteArray::number(line) + " страницы.</p>\r\n";
     return text.left(bytes);
+}
+
+// A member whose bytes were changed after packing makes a damaged package,
+// of which nothing is written.
+TEST_F(UnZipTest, MemberWhoseCheckValueDoesNotMatchIsDamagedAndNothingIsWritten)
+{
+    WriteZip(archive(), {ZipMember("good.txt", "fine").uncompressed(), ZipMember("bad.txt", "0123456789abcdef").uncompressed(),
+                         {"page.htm", pageText(200 * 1024)}});
+    QByteArray bytes = readFile(archive());
+    const qsizetype at = bytes.indexOf("0123456789abcdef");
+    ASSERT_GE(at, 0);
+    bytes[at] = 'X';
+    dir.writeBytes(QStringLiteral("pack.zip"), bytes);
+
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(extractTo(out, threads).isEmpty());
+        EXPECT_EQ(result.Error, TUnZipError::MemberDamaged);
+        EXPECT_EQ(result.Name, QStringLiteral("bad.txt"));
+        EXPECT_TRUE(outEntries().isEmpty());
+    }
 }
 
 // Limits the size of the files that this process writes, with the signal
@@ -333,7 +336,7 @@ TEST_F(UnZipTest, ManyMembersOfManySizesAreReportedInArchiveOrderWithTheLastOfAN
         const QString name = QStringLiteral("f%1.htm").arg(i % 250);
         const QByteArray data = QByteArray::number(i) + ':' + pageText((i * 7919) % 40000);
         members.append(ZipMember("folder" + QByteArray::number(i % 3) + "/" + name.toUtf8(), data));
-        expected.append({inOut(name), true});
+        expected.append(inOut(name));
         finalContent[name] = data;
     }
     WriteZip(archive(), members);
@@ -385,7 +388,7 @@ TEST_F(UnZipTest, WorkFolderTakesTheTemporaryFilesAndIsLeftEmpty)
     QDir().mkdir(work);
     WriteZip(archive(), {{"labwork.lbw", "[Header]"}, {"a.htm", pageText(300 * 1024)}});
 
-    EXPECT_EQ(extractTo(out, 0, work), (QList<Reported>{{inOut("labwork.lbw"), true}, {inOut("a.htm"), true}}));
+    EXPECT_EQ(extractTo(out, 0, work), (QList<Reported>{inOut("labwork.lbw"), inOut("a.htm")}));
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(outEntries(), (QStringList{"a.htm", "labwork.lbw"}));
     EXPECT_EQ(readFile(inOut("a.htm")), pageText(300 * 1024));
@@ -492,7 +495,7 @@ TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting
         EXPECT_EQ(result.Name, QString::fromUtf8(c.concerned));
     }
     if (c.error == TUnZipError::None) {
-        EXPECT_EQ(reported, (QList<Reported>{{inOut("first.htm"), true}, {inOut("second.htm"), true}}));
+        EXPECT_EQ(reported, (QList<Reported>{inOut("first.htm"), inOut("second.htm")}));
         EXPECT_EQ(readFile(inOut("second.htm")), pageText(7000));
     } else {
         EXPECT_TRUE(reported.isEmpty());
@@ -614,7 +617,7 @@ TEST_P(UnZipCaseTwinsTest, OfNamesThatDifferInCaseOnlyTheLastIsWrittenAndEachIsR
     const auto reported = extract(c.members);
     ASSERT_TRUE(result.Ok());
     QList<Reported> expected;
-    for (const QString& name : c.reported) expected.append({inOut(name), true});
+    for (const QString& name : c.reported) expected.append(inOut(name));
     EXPECT_EQ(reported, expected);
     QStringList written = c.written;
     written.sort();
