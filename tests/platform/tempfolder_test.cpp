@@ -394,7 +394,9 @@ TEST(RunFolder, EndedRunsFolderIsRemovedWithAllItHoldsAndNoLinkInItIsFollowed)
 
     TRunFolder run;
     ASSERT_TRUE(run.Create(TPrivateFolder::At(shared.path()), QStringLiteral("lab")));
-    EXPECT_EQ(entriesOf(shared.path()), (QStringList{QFileInfo(run.Path()).fileName(), "run-link"}));
+    QStringList left{QFileInfo(run.Path()).fileName(), "run-link"};
+    left.sort();
+    EXPECT_EQ(entriesOf(shared.path()), left);
     EXPECT_EQ(TreeOf(victim.path()), victimBefore);
 }
 

@@ -506,34 +506,120 @@ TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting
 INSTANTIATE_TEST_SUITE_P(Archives, UnZipLayoutTest, ::testing::ValuesIn(LayoutCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
-QList<ZipMember> EmptyMembers(int count)
+// An archive whose end records name different central directories could be
+// unpacked two ways: by the directory that the layout check reads, or by
+// another that a reader following other rules takes.
+struct DirectoriesCase {
+    const char* label;
+    std::function<void(const QString& path)> write;
+    TUnZipError error;
+    QStringList written;  // the folder afterwards
+};
+
+void PrintTo(const DirectoriesCase& c, std::ostream* os) { *os << c.label; }
+
+// A package whose last member is another ZIP archive, stored: the tail of
+// the package holds that archive's end record too.
+void WritePackageEndingIn(const QString& path, const QByteArray& innerArchive)
 {
-    QList<ZipMember> members;
-    members.reserve(count);
-    for (int i = 0; i < count; ++i) members.append({"m" + QByteArray::number(i) + ".htm", QByteArray()});
-    return members;
+    WriteZip(path, {{"labwork.lbw", "[Header]"}, ZipMember("inner.zip", innerArchive).uncompressed()});
 }
 
-TEST_F(UnZipTest, MoreMembersThanTheMostAreRefusedBeforeAnythingElse)
+QByteArray ArchiveOf(const QList<ZipMember>& members)
 {
-    const int most = int(TUnZip::MaxMembers);
-    WriteZip(archive(), EmptyMembers(most + 1));
+    TempDir folder;
+    WriteZip(folder.file("inner.zip"), members);
+    return readFile(folder.file("inner.zip"));
+}
+
+const QList<DirectoriesCase>& DirectoriesCases()
+{
+    using testing_support::TwoDirectories;
+    using testing_support::WriteZipOfTwoDirectories;
+    static const QList<DirectoriesCase> cases{
+        {"HonestDirectoryLast", [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::HonestLast); },
+         TUnZipError::DirectoriesDisagree, {}},
+        {"SharingDirectoryLast", [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::SharingLast); },
+         TUnZipError::DirectoriesDisagree, {}},
+        {"BothEndRecordsEndTheFile",
+         [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::BothEndTheFile); },
+         TUnZipError::DirectoriesDisagree, {}},
+        // Bytes after the end records, as some copies leave: the end records
+        // still end what the unpacker reads.
+        {"FollowedByOtherBytes",
+         [](const QString& path) {
+             WriteZip(path, {{"labwork.lbw", "[Header]"}, {"a.htm", "a"}});
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write(QByteArray(100, '\0') + "padding");
+         },
+         TUnZipError::None, {"a.htm", "labwork.lbw"}},
+        {"LastMemberIsAnArchive",
+         [](const QString& path) { WritePackageEndingIn(path, ArchiveOf({{"a.htm", "a"}, {"b.htm", "b"}})); },
+         TUnZipError::None, {"inner.zip", "labwork.lbw"}},
+        {"LastMemberIsAnEmptyArchive",
+         [](const QString& path) { WritePackageEndingIn(path, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')); },
+         TUnZipError::None, {"inner.zip", "labwork.lbw"}},
+    };
+    return cases;
+}
+
+class UnZipDirectoriesTest : public UnZipTest, public ::testing::WithParamInterface<DirectoriesCase> {};
+
+TEST_P(UnZipDirectoriesTest, EndRecordsThatNameDifferentDirectoriesAreRefusedBeforeWriting)
+{
+    const DirectoriesCase& c = GetParam();
+    c.write(archive());
+    TUnZip unzip;
+    unzip.ArchiveFile = archive();
+    ASSERT_EQ(unzip.ArcType(), TArcType::atZip);
+
+    const auto reported = extractTo(out);
+    EXPECT_EQ(result.Error, c.error);
+    EXPECT_EQ(reported.size(), c.written.size());
+    EXPECT_EQ(outEntries(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnZipDirectoriesTest, ::testing::ValuesIn(DirectoriesCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// What the end records claim is enough to refuse an archive of too many
+// members, before anything else: these archives hold nothing else.
+struct ClaimCase {
+    const char* label;
+    quint64 entries;
+    bool zip64;
+    TUnZipError error;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.label; }
+
+class UnZipClaimTest : public UnZipTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(UnZipClaimTest, MoreMembersThanTheMostAreRefusedBeforeAnythingElse)
+{
+    const ClaimCase& c = GetParam();
+    testing_support::WriteEndRecordsClaiming(archive(), c.entries, c.zip64);
+    EXPECT_TRUE(extractTo(out).isEmpty());
+    EXPECT_EQ(result.Error, c.error);
+    EXPECT_TRUE(outEntries().isEmpty());
+    if (c.error != TUnZipError::TooManyMembers) return;  // not refused for the count: its directory is missing
+    EXPECT_EQ(result.Name, archive());
     TUnZip unzip;
     unzip.ArchiveFile = archive();
     EXPECT_EQ(unzip.ArcType(), TArcType::atZip);
-    EXPECT_TRUE(extractTo(out).isEmpty());
-    EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
-    EXPECT_EQ(result.Name, archive());
-    EXPECT_TRUE(outEntries().isEmpty());
     // Before the extract folder is even looked at.
     extractTo(dir.file(QStringLiteral("missing")));
     EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
-
-    WriteZip(archive(), EmptyMembers(most));
-    EXPECT_EQ(extractTo(out).size(), most);
-    EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(outEntries().size(), most);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UnZipClaimTest,
+    ::testing::Values(ClaimCase{"OneMoreInTheZip64EndRecord", TUnZip::MaxMembers + 1, true, TUnZipError::TooManyMembers},
+                      ClaimCase{"FarMoreInTheZip64EndRecord", quint64(1) << 40, true, TUnZipError::TooManyMembers},
+                      ClaimCase{"TheMostInTheEndRecord", TUnZip::MaxMembers, false, TUnZipError::ArchiveUnreadable},
+                      ClaimCase{"TheMostInTheZip64EndRecord", TUnZip::MaxMembers, true, TUnZipError::ArchiveUnreadable}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UnZipTest, FreeSpaceForOtherProgramsIsKept)
 {
