@@ -160,8 +160,8 @@ TPrivateFolder& TPrivateFolder::operator=(TPrivateFolder&& other) noexcept
         Close();
         m_fd = std::move(other.m_fd);
         m_path = std::move(other.m_path);
-        m_standInParent = std::move(other.m_standInParent);
-        m_standInName = std::move(other.m_standInName);
+        m_runsOnlyParent = std::move(other.m_runsOnlyParent);
+        m_runsOnlyName = std::move(other.m_runsOnlyName);
     }
     return *this;
 }
@@ -170,10 +170,16 @@ TPrivateFolder::~TPrivateFolder() { Close(); }
 
 void TPrivateFolder::Close()
 {
-    if (m_fd.valid() && m_standInParent.valid()) removeFolderIfSame(m_standInParent.get(), m_standInName, m_fd.get());
+    if (m_fd.valid() && runsOnly()) removeFolderIfSame(m_runsOnlyParent.get(), m_runsOnlyName, m_fd.get());
     m_fd = Descriptor(-1);
-    m_standInParent = Descriptor(-1);
-    m_standInName.clear();
+    m_runsOnlyParent = Descriptor(-1);
+    m_runsOnlyName.clear();
+}
+
+void TPrivateFolder::makeRunsOnly(int parent, const QByteArray& name)
+{
+    m_runsOnlyParent = Descriptor(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
+    m_runsOnlyName = name;
 }
 
 TPrivateFolder TPrivateFolder::At(const QString& path)
@@ -198,12 +204,12 @@ TPrivateFolder TPrivateFolder::UserTemp()
     if (cache.isEmpty()) return {};
     QDir().mkpath(cache);
     const Descriptor cacheFolder(::open(QFile::encodeName(cache).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    return within(cacheFolder.get(), cache, QStringLiteral("tmp"));
+    return within(cacheFolder.get(), cache, QStringLiteral("tmp"), false);
 }
 
-TPrivateFolder TPrivateFolder::Within(const QString& name) const { return within(m_fd.get(), m_path, name); }
+TPrivateFolder TPrivateFolder::Within(const QString& name) const { return within(m_fd.get(), m_path, name, runsOnly()); }
 
-TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, const QString& name)
+TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, const QString& name, bool runsOnly)
 {
     TPrivateFolder folder;
     folder.m_path = parentPath + u'/' + name;
@@ -213,20 +219,19 @@ TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, con
     Descriptor fd = openSubfolder(parent, entry);
     if (fd.valid() && isPrivateFolder(fd.get())) {
         folder.m_fd = std::move(fd);
+        if (runsOnly) folder.makeRunsOnly(parent, entry);
         return folder;
     }
     const QByteArray standIn = makeFreshFolder(parent, entry + '-');
     if (standIn.isEmpty()) return folder;
     fd = openSubfolder(parent, standIn);
-    Descriptor parentCopy(::fcntl(parent, F_DUPFD_CLOEXEC, 0));
-    if (!fd.valid() || !isPrivateFolder(fd.get()) || !parentCopy.valid()) {
+    if (!fd.valid() || !isPrivateFolder(fd.get())) {
         ::unlinkat(parent, standIn.constData(), AT_REMOVEDIR);
         return folder;
     }
     folder.m_fd = std::move(fd);
     folder.m_path = parentPath + u'/' + QFile::decodeName(standIn);
-    folder.m_standInParent = std::move(parentCopy);
-    folder.m_standInName = standIn;
+    folder.makeRunsOnly(parent, standIn);
     return folder;
 }
 

@@ -33,7 +33,8 @@ public:
     // entry of that name. When the entry is no private folder (a link, a
     // file, a folder of another user or one that others can write), it is
     // left alone and a new folder "name-XXXXXX" is made beside it for this
-    // run only, which is removed again when it is closed, if it is empty then.
+    // run only, which is removed again when it is closed, if it is empty then;
+    // so is every folder that Within gives inside such a folder.
     TPrivateFolder Within(const QString& name) const;
 
     // Whether a folder is held. A folder that could not be had still has
@@ -41,18 +42,19 @@ public:
     bool IsOpen() const { return m_fd.valid(); }
     int Fd() const { return m_fd.get(); }
     QString Path() const { return m_path; }
-    // Lets the folder go; one that was made in place of another is removed
-    // when it is empty.
+    // Lets the folder go; one that is this run's only is removed when empty.
     void Close();
 
 private:
-    static TPrivateFolder within(int parent, const QString& parentPath, const QString& name);
+    static TPrivateFolder within(int parent, const QString& parentPath, const QString& name, bool runsOnly);
+    bool runsOnly() const { return m_runsOnlyParent.valid(); }
+    void makeRunsOnly(int parent, const QByteArray& name);
 
     Descriptor m_fd{-1};
     QString m_path;
-    // Of a folder made in place of another: the folder that holds it, and its name there.
-    Descriptor m_standInParent{-1};
-    QByteArray m_standInName;
+    // Of a folder that is this run's only: the folder that holds it, and its name there.
+    Descriptor m_runsOnlyParent{-1};
+    QByteArray m_runsOnlyName;
 };
 
 // A folder of this run's own inside a folder that every run of the program

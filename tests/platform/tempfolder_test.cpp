@@ -133,11 +133,16 @@ TEST_P(EntryInTheWayTest, IsLeftAloneAndAPrivateFolderOfTheRunsOwnStandsInForIt)
     EXPECT_EQ(withStandIn, before);
     EXPECT_FALSE(QFileInfo::exists(dir.file("nowhere")));  // a dangling link was not followed
 
-    // One that still holds something stays; an empty one goes.
+    // What is made in it is the run's only too. One that still holds
+    // something stays; an empty one goes.
+    TPrivateFolder inner = folder.Within(QStringLiteral("inner"));
+    ASSERT_TRUE(inner.IsOpen());
+    EXPECT_EQ(inner.Path(), folder.Path() + QStringLiteral("/inner"));
     TPrivateFolder kept = TPrivateFolder::At(dir.path()).Within(QStringLiteral("dovratmp"));
     ASSERT_TRUE(kept.IsOpen());
     ASSERT_NE(kept.Path(), folder.Path());
     dir.writeBytes(QDir(dir.path()).relativeFilePath(kept.Path()) + QStringLiteral("/left.htm"), "left");
+    inner.Close();
     folder.Close();
     kept.Close();
     EXPECT_FALSE(QFileInfo::exists(folder.Path()));
