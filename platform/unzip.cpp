@@ -85,8 +85,11 @@ zip_int64_t readArchiveSource(void* userdata, void* data, zip_uint64_t length, z
     case ZIP_SOURCE_CLOSE:
         return 0;
     case ZIP_SOURCE_STAT: {
-        auto* stat = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &state->error);
-        if (!stat) return -1;
+        if (length < sizeof(zip_stat_t)) {
+            zip_error_set(&state->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
         stat->size = state->archive.size;
         stat->valid |= ZIP_STAT_SIZE;
@@ -307,8 +310,9 @@ TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>&
 // An archive whose members' records share bytes unpacks one block of data
 // as many times as members point at it, so that a small package fills the
 // folder; the free-space check, which trusts the declared sizes, cannot see
-// it. The directory read here is then checked to be the one that libzip
-// reads: the same members of the same compressed sizes.
+// it. Then libzip opens the archive, and the directory read here is checked
+// to be the one that libzip reads: the same members of the same compressed
+// sizes.
 TUnZipResult openCheckedArchive(const ArchiveSource& source, const ZipDirectory& directory,
                                 const QString& archiveFile, ZipArchive& archive)
 {
@@ -548,7 +552,6 @@ Descriptor heldOrOpened(int held, const QString& folder)
     if (held >= 0) return Descriptor(::fcntl(held, F_DUPFD_CLOEXEC, 0));
     return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
-
 
 }  // namespace
 
