@@ -120,14 +120,14 @@ zip_int64_t readArchiveSource(void* userdata, void* data, zip_uint64_t length, z
     }
 }
 
-// How libzip opens an archive: to tell its type, or to read its members,
-// which it then checks to agree with each other (ZIP_CHECKCONS): the end
-// records end what it reads, and every local header is the one that its
-// central-directory entry describes.
-constexpr int ToRecognise = ZIP_RDONLY;
-constexpr int ToRead = ZIP_RDONLY | ZIP_CHECKCONS;
-
-ZipArchive openArchive(const ArchiveSource& archive, int flags, int* error)
+// libzip's own consistency check (ZIP_CHECKCONS) is not asked for: it
+// refuses archives that common tools write, such as those of libarchive
+// (bsdtar, cmake -E tar), whose local headers give the uncompressed size but
+// no check value before a data descriptor. That libzip reads the directory
+// that the layout check read rests on what it is given to read instead: the
+// file up to the end records that the check took, in which no other end
+// record names a directory that lists members (ReadZipDirectory).
+ZipArchive openArchive(const ArchiveSource& archive, int* error)
 {
     zip_error_t failure;
     zip_error_init(&failure);
@@ -138,7 +138,7 @@ ZipArchive openArchive(const ArchiveSource& archive, int flags, int* error)
     if (!source) {
         zip_error_fini(&state->error);
         delete state;
-    } else if (!(opened = zip_open_from_source(source, flags, &failure))) {
+    } else if (!(opened = zip_open_from_source(source, ZIP_RDONLY, &failure))) {
         zip_source_free(source);
     }
     *error = opened ? ZIP_ER_OK : zip_error_code_zip(&failure);
@@ -325,7 +325,7 @@ TUnZipResult openCheckedArchive(const ArchiveSource& source, const ZipDirectory&
                 name ? storedNameText(QByteArray::fromStdString(name->bytes), name->utf8) : QString(), 0};
     }
     int error = ZIP_ER_OK;
-    archive = openArchive(source, ToRead, &error);
+    archive = openArchive(source, &error);
     if (!archive || zip_int64_t(spans->size()) != zip_get_num_entries(archive.get(), 0)) return unreadable;
     for (size_t i = 0; i < spans->size(); ++i) {
         zip_stat_t stat;
@@ -456,7 +456,7 @@ void runWorker(SharedWork& work, zip_t* archive)
 void runWorkerThread(SharedWork& work, const QString& archiveFile)
 {
     int error = ZIP_ER_OK;
-    const ZipArchive archive = openArchive(work.archive, ToRead, &error);
+    const ZipArchive archive = openArchive(work.archive, &error);
     if (!archive) work.failure.record(FailureLog::NoMember, {TUnZipError::ArchiveUnreadable, archiveFile, 0});
     else runWorker(work, archive.get());
 }
@@ -568,8 +568,7 @@ TArcType TUnZip::ArcType() const
     const std::optional<ZipDirectory> directory = readDirectory(archiveFd);
     if (plainStart && directory && directory->entries > MaxMembers) return TArcType::atZip;
     int error = ZIP_ER_OK;
-    const ZipArchive archive =
-        openArchive({archiveFd.get(), readableSize(archiveFd.get(), directory)}, ToRecognise, &error);
+    const ZipArchive archive = openArchive({archiveFd.get(), readableSize(archiveFd.get(), directory)}, &error);
     if (error == ZIP_ER_MULTIDISK) return TArcType::atZipMV;
     if (!archive) return TArcType::atOther;
     if (plainStart) return TArcType::atZip;

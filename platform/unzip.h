@@ -96,7 +96,7 @@ public:
     // bytes; then the declared sizes are checked against the free space,
     // less a reserve kept for other programs. The archive file is opened
     // once, and libzip reads that same file, only up to the end records that
-    // these checks read, and insisting on their consistency (ZIP_CHECKCONS).
+    // these checks read, and must find the members that they found.
     // Then the members are written in parallel, each to a fresh temporary
     // file in WorkDir, and only when all of them are complete and their check
     // values match renamed over their targets in archive order, so a link at

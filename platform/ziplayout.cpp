@@ -199,7 +199,8 @@ std::optional<ZipDirectory> ReadZipDirectory(int fd)
         if (!last) {
             if (!found) return std::nullopt;
             last = found;
-        } else if (found && !sameDirectory(*found, *last) && listsMembers(fd, *found)) {
+        } else if (!found || (!sameDirectory(*found, *last) && listsMembers(fd, *found))) {
+            // A Zip64 end record that cannot be read here may yet be read by others.
             last->otherDirectoryNamed = true;
             break;
         }

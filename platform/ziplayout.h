@@ -22,8 +22,9 @@ struct ZipDirectory {
     std::uint64_t endOffset = 0;  // where the end records begin
     std::uint64_t endSize = 0;    // their length, the archive comment included
     // An earlier end record names another central directory, one that lists
-    // members and that a reader could take: readers that pick end records by
-    // other rules would unpack other members from the archive.
+    // members and that a reader could take, or one through a Zip64 end record
+    // that cannot be read: readers that pick end records by other rules (as
+    // libzip does) would unpack other members from the archive.
     bool otherDirectoryNamed = false;
 };
 

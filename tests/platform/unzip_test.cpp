@@ -583,6 +583,24 @@ TEST_P(UnZipDirectoriesTest, EndRecordsThatNameDifferentDirectoriesAreRefusedBef
 INSTANTIATE_TEST_SUITE_P(Archives, UnZipDirectoriesTest, ::testing::ValuesIn(DirectoriesCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Archives written in one pass, with data descriptors, as by libarchive
+// (bsdtar, cmake -E tar) or by the appnote's letter.
+TEST_F(UnZipTest, MembersWithDataDescriptorsAreWritten)
+{
+    for (bool uncompressedSizeInLocalHeader : {true, false}) {
+        SCOPED_TRACE(uncompressedSizeInLocalHeader);
+        QDir(out).removeRecursively();
+        QDir().mkdir(out);
+        testing_support::WriteZipWithDataDescriptors(
+            archive(), {{"labwork.lbw", "[Header]"}, {"a.htm", pageText(5000)}, ZipMember("b.bin", "stored").uncompressed()},
+            uncompressedSizeInLocalHeader);
+        EXPECT_EQ(extractTo(out), (QList<Reported>{inOut("labwork.lbw"), inOut("a.htm"), inOut("b.bin")}));
+        EXPECT_TRUE(result.Ok());
+        EXPECT_EQ(readFile(inOut("a.htm")), pageText(5000));
+        EXPECT_EQ(readFile(inOut("b.bin")), "stored");
+    }
+}
+
 // What the end records claim is enough to refuse an archive of too many
 // members, before anything else: these archives hold nothing else.
 struct ClaimCase {

@@ -161,6 +161,29 @@ void WriteZipOfRecords(const QString& path, const QByteArray& records, const QLi
     writeFile(path, records + directory + endRecord(quint16(entries.size()), quint32(directory.size()), quint32(records.size())));
 }
 
+void WriteZipWithDataDescriptors(const QString& path, const QList<ZipMember>& members,
+                                 bool uncompressedSizeInLocalHeader)
+{
+    constexpr int LocalFlags = 6, LocalCheckValue = 14, CentralFlags = 8;
+    constexpr quint16 DataDescriptorFlag = 1 << 3;
+    QByteArray records;
+    QList<DirectoryEntry> entries;
+    for (const ZipMember& member : members) {
+        MemberRecords written = RecordsOf(member);
+        QByteArray& local = written.local;
+        QByteArray descriptor("PK\x07\x08", 4);
+        descriptor += local.mid(LocalCheckValue, 12);  // check value, compressed and uncompressed size
+        put(local, LocalFlags, quint16(get<quint16>(local, LocalFlags) | DataDescriptorFlag));
+        put(local, LocalCheckValue, quint32(0));
+        put(local, LocalLayout.compressedSize, quint32(0));
+        if (!uncompressedSizeInLocalHeader) put(local, LocalLayout.uncompressedSize, quint32(0));
+        put(written.central, CentralFlags, quint16(get<quint16>(written.central, CentralFlags) | DataDescriptorFlag));
+        entries.append({written.central, quint64(records.size()), {}, {}});
+        records += local + descriptor;
+    }
+    WriteZipOfRecords(path, records, entries);
+}
+
 void WriteZipOfTwoDirectories(const QString& path, TwoDirectories layout)
 {
     const MemberRecords inner = RecordsOf({"inner.htm", "inner"});

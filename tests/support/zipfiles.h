@@ -64,6 +64,13 @@ struct DirectoryEntry {
 // a central directory of the entries and its end record.
 void WriteZipOfRecords(const QString& path, const QByteArray& records, const QList<DirectoryEntry>& entries);
 
+// The members with data descriptors after their data, as tools that write
+// archives in one pass lay them out: the local header gives no check value
+// and no compressed size, and the uncompressed size only if asked to (as
+// libarchive does).
+void WriteZipWithDataDescriptors(const QString& path, const QList<ZipMember>& members,
+                                 bool uncompressedSizeInLocalHeader);
+
 // Where the two directories of WriteZipOfTwoDirectories lie.
 enum class TwoDirectories {
     HonestLast,      // the sharing directory and its end record, then the honest one
