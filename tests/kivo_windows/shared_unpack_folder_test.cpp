@@ -33,13 +33,6 @@ namespace {
 
 const QByteArray PageText = Ansi(QStringLiteral("<p>Страница пакета</p>"));
 
-bool isPrivateFolder(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-           info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
 class SharedUnpackFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -129,7 +122,7 @@ TEST_P(PreparedUnpackFolderTest, KivoUnpacksIntoFoldersOfItsOwnAndTouchesNothing
     ASSERT_TRUE(form->LabFolder().startsWith(prefix)) << form->LabFolder().toStdString();
     const QString standIn = form->LabFolder().left(form->LabFolder().indexOf(u'/', prefix.size()));
     for (QString folder = form->LabFolder(); folder.size() >= standIn.size(); folder = QFileInfo(folder).path())
-        EXPECT_TRUE(isPrivateFolder(folder)) << folder.toStdString();
+        EXPECT_TRUE(testing_support::IsPrivateFolder(folder)) << folder.toStdString();
     const QString standInName = QDir(m_cache.path()).relativeFilePath(standIn);
     auto cacheNow = TreeOf(m_cache.path());
     cacheNow.removeIf([&](const auto& entry) {

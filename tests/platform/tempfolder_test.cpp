@@ -31,19 +31,6 @@ mode_t permissions(const QString& path)
     return lstat(QFile::encodeName(path).constData(), &info) == 0 ? (info.st_mode & 07777) : mode_t(-1);
 }
 
-uid_t ownerOf(const QString& path)
-{
-    struct stat info {};
-    return lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_uid : uid_t(-1);
-}
-
-// A real folder of the user's own that neither group nor others can write.
-bool isPrivateFolder(const QString& path)
-{
-    return QFileInfo(path).isDir() && !QFileInfo(path).isSymLink() && ownerOf(path) == geteuid() &&
-           (permissions(path) & 022) == 0;
-}
-
 TEST(TempFolder, UserTempFolderIsARealFolderOnlyTheUserCanEnter)
 {
     const TPrivateFolder folder = TPrivateFolder::UserTemp();
@@ -126,7 +113,7 @@ TEST_P(EntryInTheWayTest, IsLeftAloneAndAPrivateFolderOfTheRunsOwnStandsInForIt)
     ASSERT_TRUE(folder.IsOpen());
     EXPECT_TRUE(folder.Path().startsWith(dir.file("dovratmp-"))) << folder.Path().toStdString();
     EXPECT_EQ(folder.Path().size(), dir.file("dovratmp-XXXXXX").size());
-    EXPECT_TRUE(isPrivateFolder(folder.Path()));
+    EXPECT_TRUE(testing_support::IsPrivateFolder(folder.Path()));
     EXPECT_EQ(permissions(folder.Path()), 0700u);
     auto withStandIn = TreeOf(dir.path());
     withStandIn.remove(QFileInfo(folder.Path()).fileName());

@@ -114,6 +114,13 @@ SharedPlace::~SharedPlace()
     std::filesystem::remove_all(native(m_path).toStdString(), ignored);
 }
 
+bool IsPrivateFolder(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 QMap<QString, QByteArray> TreeOf(const QString& folder)
 {
     QMap<QString, QByteArray> tree;

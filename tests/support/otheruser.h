@@ -73,6 +73,10 @@ private:
     QString m_path;
 };
 
+// Whether a path is a real folder (not a link) of this process's user that
+// neither its group nor others can write.
+bool IsPrivateFolder(const QString& path);
+
 // Every entry below a folder, by its path relative to the folder: a file's
 // bytes, a link's target after "link to ", a folder's mode and owner after
 // "folder ". Equal for two looks when nothing below it was added, removed or
