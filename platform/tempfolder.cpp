@@ -209,7 +209,8 @@ TPrivateFolder TPrivateFolder::UserTemp()
 
 TPrivateFolder TPrivateFolder::Within(const QString& name) const { return within(m_fd.get(), m_path, name, runsOnly()); }
 
-TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, const QString& name, bool runsOnly)
+TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, const QString& name,
+                                      bool insideRunsOnly)
 {
     TPrivateFolder folder;
     folder.m_path = parentPath + u'/' + name;
@@ -219,7 +220,7 @@ TPrivateFolder TPrivateFolder::within(int parent, const QString& parentPath, con
     Descriptor fd = openSubfolder(parent, entry);
     if (fd.valid() && isPrivateFolder(fd.get())) {
         folder.m_fd = std::move(fd);
-        if (runsOnly) folder.makeRunsOnly(parent, entry);
+        if (insideRunsOnly) folder.makeRunsOnly(parent, entry);
         return folder;
     }
     const QByteArray standIn = makeFreshFolder(parent, entry + '-');

@@ -46,7 +46,7 @@ public:
     void Close();
 
 private:
-    static TPrivateFolder within(int parent, const QString& parentPath, const QString& name, bool runsOnly);
+    static TPrivateFolder within(int parent, const QString& parentPath, const QString& name, bool insideRunsOnly);
     bool runsOnly() const { return m_runsOnlyParent.valid(); }
     void makeRunsOnly(int parent, const QByteArray& name);
 
