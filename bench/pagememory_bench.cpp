@@ -1,8 +1,12 @@
 // What building a page costs in memory: the growth of the program's peak
 // resident size while the page of one big file is built (an information
 // document, a range question file; up to the largest file that a page is
-// built from), and while an information page is built and shown in the HTML
-// view. Floor: the file's size; the aim is at most twice it.
+// built from), while an information page is built and shown in the HTML
+// view, and while a quiz of files of bare line ends (16 MiB of CRs each,
+// millions of empty right-answer lines) is built and marked. Floor: the size
+// of the files; the aim is at most twice it. A quiz whose files together pass
+// the bound of one page is refused at the file that passes it, so its second
+// floor is what the build reads before that.
 //
 // The figures are mebibytes, reported as the iteration's manual time (one
 // "millisecond" for each mebibyte) with the label "MiB", which
@@ -10,12 +14,14 @@
 
 #include "bench_support.h"
 
+#include "errors.h"
 #include "htmlview.h"
 #include "inifile.h"
 #include "testfiles.h"
 #include "uClasses.h"
 
 #include <QFile>
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -126,6 +132,50 @@ double measure(int mebibytes, const QString& section, bool view)
     return double(peakKiB() - before) / 1024;
 }
 
+// A variant file of a question: the separator, and bare CRs up to the size.
+QByteArray bareLineEnds(qint64 size)
+{
+    QByteArray text = "<!--END-->\r";
+    text.append(size - text.size(), '\r');
+    return text;
+}
+
+constexpr qint64 BareLineEndsFileSize = 16 * MiB;
+
+// Builds and marks a quiz of that many questions, each a file of bare line
+// ends; the growth of the peak in mebibytes.
+double measureBareLineEndsQuiz(int files)
+{
+    testing_support::TempDir folder;
+    folder.writeAnsi(QStringLiteral("labwork.lbw"),
+                     QStringLiteral("[Quiz]\nType=Examination\nIdentifier=1\nQuestions=%1\nHeading=Quiz\n").arg(files));
+    for (int question = 1; question <= files; ++question)
+        folder.writeBytes(QString::asprintf("c001.q%03d.v.q", question), bareLineEnds(BareLineEndsFileSize));
+    platform::TIniFile ini(folder.file(QStringLiteral("labwork.lbw")));
+    testing_support::CurrentDir inLab(folder.path());
+    TTaskChapter quiz(QStringLiteral("Quiz"), &ini);
+    if (!resetPeak()) return -1;
+    const long before = peakKiB();
+    {
+        QByteArray html;
+        try {
+            quiz.GetHTML(html);
+        } catch (const platform::EFOpenError&) {  // past the bound of one page
+        }
+        benchmark::DoNotOptimize(quiz.Check({QStringLiteral("q1=a"), QString()}));
+    }
+    return double(peakKiB() - before) / 1024;
+}
+
+double bareLineEndsFilesSize(int files) { return double(files * BareLineEndsFileSize) / MiB; }
+
+// The files that the build reads: those within the bound of one page, and
+// the one that would pass it, whose size shows before it is read.
+double bareLineEndsFilesRead(int files)
+{
+    return double(std::min<qint64>(files * BareLineEndsFileSize, MaxPageFileSize)) / MiB;
+}
+
 // Mebibytes as manual times (see the head of the file), so registered here
 // rather than through bench::Register; the names follow its rule.
 void registerMebibytes(const std::string& step, int mebibytes, const std::string& what,
@@ -161,6 +211,11 @@ const bool registered = [] {
         registerMebibytes("pagememory_view", mebibytes, "ours",
                           [](int n) { return measure(n, QStringLiteral("Info"), true); });
         registerMebibytes("pagememory_view", mebibytes, "file_size", fileSizeFloor);
+    }
+    for (const int files : bench::Sizes({1, 3})) {
+        registerMebibytes("pagememory_crquiz", files, "ours", measureBareLineEndsQuiz);
+        registerMebibytes("pagememory_crquiz", files, "files_size", bareLineEndsFilesSize);
+        registerMebibytes("pagememory_crquiz", files, "files_read", bareLineEndsFilesRead);
     }
     return true;
 }();

@@ -24,7 +24,7 @@ void buildPage(TChapter& chapter)
     } catch (const platform::Exception&) {  // a file that cannot be read, a list index error
     }
     if (dynamic_cast<TTaskChapter*>(&chapter)) {
-        const QStringList answers = static_cast<TTaskChapter&>(chapter).CorrectAnswers;
+        const QStringList answers = static_cast<TTaskChapter&>(chapter).CorrectAnswers.Lines();
         FUZZ_CHECK(chapter.Check(answers) == answers.size(), chapter.Section);
     } else {
         FUZZ_CHECK(chapter.Check({QStringLiteral("q1=a")}) == (dynamic_cast<TInfoChapter*>(&chapter) ? 0 : -1),

@@ -39,8 +39,8 @@ void checkChapter(TTaskChapter& chapter)
         platform::Format(LoadResText(resQuizPageHead), {chapter.Heading, qint64(chapter.Attempt) + 1}));
     FUZZ_CHECK(page->startsWith(head), chapter.Section);
     FUZZ_CHECK(page->endsWith(LoadResTextAnsi(resQuizPageTail)), chapter.Section);
-    const QStringList answers = chapter.CorrectAnswers;
-    FUZZ_CHECK(pageOf(chapter, 7) == page && chapter.CorrectAnswers == answers, chapter.Section);
+    const QStringList answers = chapter.CorrectAnswers.Lines();
+    FUZZ_CHECK(pageOf(chapter, 7) == page && chapter.CorrectAnswers.Lines() == answers, chapter.Section);
 
     const qint32 attempt = chapter.Attempt;
     FUZZ_CHECK(chapter.Check(answers) == answers.size(), chapter.Section);

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     unzip.ArchiveFile = at.package;
     unzip.ExtractDir = at.extract;
     QStringList reported;
-    unzip.OnEnd = [&](const QString& fileName, bool) { reported.append(fileName); };
+    unzip.OnEnd = [&](const QString& fileName) { reported.append(fileName); };
     if (unzip.ArcType() != TArcType::atZip) return 0;
 
     const TUnZipResult result = unzip.Extract();

@@ -135,19 +135,51 @@ def schema():
                                                                   "[E2]\nType=Experiment\nSchemaFile=SCHEMA.SCH\n"))]))
 
 
+class DosName(zipfile.ZipInfo):
+    """A member named in the DOS Cyrillic code page (IBM866), as Russian
+    Windows tools store names: without the UTF-8 flag."""
+
+    def _encodeFilenameFlags(self):
+        return self.filename.encode("cp866"), self.flag_bits & ~0x800
+
+
 def zipped(members, comment=b""):
     """A ZIP archive from (name, data, options) triples."""
     buffer = io.BytesIO()
     with zipfile.ZipFile(buffer, "w") as archive:
         archive.comment = comment
         for name, data, options in members:
-            info = zipfile.ZipInfo(name)
+            info = (DosName if options.get("dos") else zipfile.ZipInfo)(name)
             info.compress_type = options.get("method", zipfile.ZIP_DEFLATED)
             if "mode" in options:
                 info.external_attr = options["mode"] << 16
                 info.create_system = 3
             archive.writestr(info, data)
     return buffer.getvalue()
+
+
+def zip64(archive):
+    """The archive with Zip64 end records (a Zip64 end record, its locator,
+    and an end record whose fields all point to them), and with each
+    central-directory entry giving its local header's offset in a Zip64
+    extra field, as writers of large archives do."""
+    end = archive.rindex(b"PK\x05\x06")
+    count, size, offset = struct.unpack("<HII", archive[end + 10:end + 20])
+    entries = b""
+    at = offset
+    for _ in range(count):
+        name_length, extra_length, comment_length = struct.unpack("<HHH", archive[at + 28:at + 34])
+        fields_end = at + 46 + name_length + extra_length
+        local = struct.unpack("<I", archive[at + 42:at + 46])[0]
+        extra = struct.pack("<HHQ", 1, 8, local)
+        entries += (archive[at:at + 30] + struct.pack("<H", extra_length + len(extra)) + archive[at + 32:at + 42]
+                    + struct.pack("<I", 0xFFFFFFFF) + archive[at + 46:fields_end] + extra
+                    + archive[fields_end:fields_end + comment_length])
+        at = fields_end + comment_length
+    zip64_end = b"PK\x06\x06" + struct.pack("<QHHIIQQQQ", 44, 45, 45, 0, 0, count, count, len(entries), offset)
+    locator = b"PK\x06\x07" + struct.pack("<IQI", 0, offset + len(entries), 1)
+    end_record = b"PK\x05\x06" + struct.pack("<HHHHIIH", 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return archive[:offset] + entries + zip64_end + locator + end_record
 
 
 def unzip():
@@ -166,6 +198,14 @@ def unzip():
     write("fuzz_unzip", "spanned", b"PK\x07\x08" + plain)
     write("fuzz_unzip", "cyrillic-names", zipped([("\u0442\u0435\u043e\u0440\u0438\u044f.htm", b"x", {})]))
     write("fuzz_unzip", "raw-deflate", b"PK\x03\x04" + zlib.compress(b"no archive at all")[2:])
+    dos = {"dos": True}
+    write("fuzz_unzip", "ibm866-names", zipped([("ЛАБ\\labwork.lbw", ansi("[Header]\nTitle=Лаб\n"), dos),
+                                                 ("ЛАБ\\страницы\\Теория.htm", b"<html></html>", dos),
+                                                 ("СХЕМА.INI", b"[SchemaHeader]", dos),
+                                                 ("ЛАБ\\схема.ini", b"later twin", dos)]))
+    write("fuzz_unzip", "zip64-end-records", zip64(plain))
+    write("fuzz_unzip", "zip64-ibm866-names", zip64(zipped([("Отчёт.txt", b"dos name", dos),
+                                                            ("report.txt", b"plain name", {})])))
 
 
 def labwork():

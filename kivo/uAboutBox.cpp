@@ -1,6 +1,7 @@
 #include "uAboutBox.h"
 
 #include "fonts.h"
+#include "textlabel.h"
 #include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 
@@ -23,7 +24,7 @@ using platform::PixelFont;
 
 QLabel* MakeLabel(QWidget* page, const QString& text, QPoint at, const QFont& font)
 {
-    auto* label = new QLabel(text, page);
+    auto* label = new platform::TTextLabel(text, page);
     label->setFont(font);
     label->move(at);
     label->adjustSize();
@@ -32,7 +33,7 @@ QLabel* MakeLabel(QWidget* page, const QString& text, QPoint at, const QFont& fo
 
 QLabel* MakePicture(QWidget* page, const QString& glyph, const QRect& bounds)
 {
-    auto* picture = new QLabel(page);
+    auto* picture = new platform::TTextLabel(page);
     picture->setGeometry(bounds);
     picture->setPixmap(DialogGlyph(glyph));
     return picture;
@@ -108,7 +109,7 @@ TAboutDlg::TAboutDlg(QWidget* parent)
 void TAboutDlg::BuildLabPage()
 {
     Image1 = MakePicture(TabSheet1, QStringLiteral("emblem"), QRect(8, 8, 90, 90));
-    Label1 = new QLabel(TabSheet1);
+    Label1 = new platform::TTextLabel(TabSheet1);
     Label1->setGeometry(104, 8, 225, 89);
     Label1->setWordWrap(true);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -123,7 +124,7 @@ void TAboutDlg::BuildLabPage()
 void TAboutDlg::BuildProgramPage()
 {
     Image2 = MakePicture(TabSheet2, QStringLiteral("board"), QRect(2, 1, 100, 100));
-    Label3 = new QLabel(QStringLiteral("Kivo"), TabSheet2);
+    Label3 = new platform::TTextLabel(QStringLiteral("Kivo"), TabSheet2);
     Label3->setGeometry(105, 0, 161, 73);
     Label3->setFont(PixelFont(QStringLiteral("Tahoma"), 64, true, true));
     Label4 = MakeLabel(TabSheet2, QStringLiteral("Версия 1.1 / EDFA"), QPoint(240, 0), PixelFont(QStringLiteral("Tahoma"), 11));
@@ -143,7 +144,7 @@ void TAboutDlg::BuildProgramPage()
 
 void TAboutDlg::BuildComponentsPage()
 {
-    Label7 = new QLabel(QStringLiteral("В Kivo использованы следующие программные компоненты:"), TabSheet3);
+    Label7 = new platform::TTextLabel(QStringLiteral("В Kivo использованы следующие программные компоненты:"), TabSheet3);
     Label7->setGeometry(4, 3, 324, 33);
     Label7->setWordWrap(true);
     QFont underlined = PixelFont(QStringLiteral("Tahoma"), 13, true);

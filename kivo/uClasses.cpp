@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <algorithm>
 #include <memory>
 
@@ -29,30 +28,22 @@ constexpr char CrLf[] = "\r\n";
 }
 
 // Opens a document or question file that the lab names for reading: a
-// regular file of at most MaxPageFileSize bytes (a folder, a device, a pipe
-// and a bigger file cannot be opened); shownName is the name that the error
-// message gives.
-std::unique_ptr<QFile> openPageFile(const QString& path, const QString& shownName)
+// regular file of at most maxSize bytes (a folder, a device, a pipe and a
+// bigger file cannot be opened); shownName is the name that the error message
+// gives.
+std::unique_ptr<QFile> openPageFile(const QString& path, const QString& shownName, qint64 maxSize = MaxPageFileSize)
 {
-    std::unique_ptr<QFile> file = platform::OpenRegularFile(path, MaxPageFileSize);
+    std::unique_ptr<QFile> file = platform::OpenRegularFile(path, maxSize);
     if (!file) raiseOpenError(shownName);
     return file;
-}
-
-// Makes room at the page's end for extra bytes more: at once for one big
-// file, at least doubling for many small ones.
-void reserveRoom(QByteArray& page, qsizetype extra)
-{
-    const qsizetype needed = page.size() + extra;
-    if (needed > page.capacity()) page.reserve(std::max(needed, 2 * page.capacity()));
 }
 
 // What the page text of a file's bytes may take beyond them: line breaks
 // that become CR LF.
 qsizetype pageRoomFor(qint64 fileSize) { return qsizetype(fileSize + fileSize / 8 + 512); }
 
-// Answer lines and variant value names compare without regard to letter case
-// under the user's locale.
+// Variant value names compare without regard to letter case under the user's
+// locale.
 QString caseless(const QString& text) { return QLocale().toLower(text); }
 
 // The read form with its label in the character set that the view reads the
@@ -206,16 +197,22 @@ void appendUpToSeparator(platform::FileLines& lines, const QByteArray& separator
 
 // Appends the question's page fragment and "<hr>" to the page and its
 // right-answer lines to the answers. A range file's first block (name=value
-// lines that nothing reads) is passed over.
-void appendQuestion(QByteArray& page, QStringList& answers, const QuestionFile& source, const QByteArray& separator)
+// lines that nothing reads) is passed over. filesRead counts the bytes of the
+// page's question files so far: the file that would take them past
+// MaxPageFileSize cannot be opened.
+void appendQuestion(QByteArray& page, TAnswerList& answers, const QuestionFile& source, const QByteArray& separator,
+                    qint64& filesRead)
 {
-    const auto file = openPageFile(source.file.path, source.shownName);
-    reserveRoom(page, pageRoomFor(file->size()));
+    const auto file = openPageFile(source.file.path, source.shownName, MaxPageFileSize - filesRead);
+    filesRead += file->size();
+    platform::ReserveRoom(page, pageRoomFor(file->size()));
+    // The file's right-answer lines with their ends take no more than the file.
+    answers.Reserve(file->size());
     platform::FileLines lines(*file);
     if (source.isRangeFile) appendUpToSeparator(lines, separator, nullptr);
     appendUpToSeparator(lines, separator, &page);
     page.append("<hr>");
-    for (QByteArrayView line; lines.Next(line);) answers.append(platform::DecodeWin1251(line));
+    for (QByteArrayView line; lines.Next(line);) answers.Append(line);
 }
 
 }  // namespace
@@ -234,14 +231,15 @@ TTaskChapter::~TTaskChapter() = default;
 void TTaskChapter::GetHTML(QByteArray& html)
 {
     html.clear();
-    CorrectAnswers.clear();
+    CorrectAnswers.Clear();
     QByteArray page =
         platform::EncodeWin1251(platform::Format(LoadResText(resQuizPageHead), {Heading, qint64(Attempt) + 1}));
     // One listing of the lab folder serves every question of this build.
     const platform::LabFolder folder;
     const QByteArray separator = LoadResTextAnsi(resQuestionSeparator);
+    qint64 filesRead = 0;
     for (qint32 question = 1; question <= Questions; ++question)
-        appendQuestion(page, CorrectAnswers, chooseQuestionFile(folder, Identifier, question), separator);
+        appendQuestion(page, CorrectAnswers, chooseQuestionFile(folder, Identifier, question), separator, filesRead);
     page.append(LoadResTextAnsi(resQuizPageTail));
     html = std::move(page);
 }
@@ -249,12 +247,7 @@ void TTaskChapter::GetHTML(QByteArray& html)
 qint32 TTaskChapter::Check(const QStringList& answers)
 {
     ++Attempt;
-    RightCount = 0;
-    QSet<QString> rightLines;
-    rightLines.reserve(CorrectAnswers.size());
-    for (const QString& line : CorrectAnswers) rightLines.insert(caseless(line));
-    for (const QString& line : answers)
-        if (rightLines.contains(caseless(line))) ++RightCount;
+    RightCount = CorrectAnswers.CountRight(answers);
     return RightCount;
 }
 

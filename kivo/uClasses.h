@@ -4,6 +4,7 @@
 // their owning lists. No widget code: the windows call into these.
 
 #include "inifile.h"
+#include "uAnswers.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,10 +15,11 @@
 // The universal default of the readers for missing text keys.
 extern const QString DefaultText;  // "* Error reading chapter *"
 
-// The largest document or question file that a page is built from; a bigger
-// one cannot be opened. Lab pages are kilobytes to a few megabytes; a page is
-// held whole in memory while the view shows it, and the view takes many
-// seconds to lay out a page of this size.
+// The most that a page is built from: an information document, or the
+// question files of one quiz page all together; a bigger document, or the
+// question file that would take its page past it, cannot be opened. Lab pages
+// are kilobytes to a few megabytes; a page is held whole in memory while the
+// view shows it, and the view takes many seconds to lay out a page of this size.
 constexpr qint64 MaxPageFileSize = 16 * 1024 * 1024;
 
 // The section names of an INI file in file order, without the first one that
@@ -63,7 +65,7 @@ public:
     void GetHTML(QByteArray& html) override;
     qint32 Check(const QStringList& answers) override;
 
-    QStringList CorrectAnswers;
+    TAnswerList CorrectAnswers;
     qint32 RightCount = 0;
     qint32 Questions = 0;
     QString Heading;

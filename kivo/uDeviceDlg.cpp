@@ -3,6 +3,7 @@
 #include "boxes.h"
 #include "conversions.h"
 #include "fonts.h"
+#include "textlabel.h"
 #include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 #include "uClasses.h"
@@ -101,7 +102,7 @@ TDeviceDlg::TDeviceDlg(QWidget* parent)
     setFixedSize(128, 272);
     setFont(PixelFont(QStringLiteral("MS Sans Serif"), 11));
 
-    lbInstructions = new QLabel(this);
+    lbInstructions = new platform::TTextLabel(this);
     lbInstructions->setGeometry(8, 8, 113, 25);
     lbInstructions->setWordWrap(true);
     lbInstructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -9,6 +9,7 @@
 #include "labfiles.h"
 #include "random.h"
 #include "tempfolder.h"
+#include "textlabel.h"
 #include "toplevel.h"
 #include "pictures.h"
 #include "uAboutBox.h"
@@ -19,7 +20,6 @@
 
 #include <QCursor>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -99,7 +99,7 @@ void Anchor(QWidget* child, Qt::Edges anchors) { new TAnchorKeeper(child, anchor
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const QColor& colour, int left, int top)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new platform::TTextLabel(text, parent);
     label->setFont(font);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, colour);
@@ -112,7 +112,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, const QFont& font, const
 // A caption strip: a sunken static text across the top of its frame.
 QLabel* MakeCaptionStrip(QWidget* frame, const QString& text)
 {
-    auto* strip = new QLabel(text, frame);
+    auto* strip = new platform::TTextLabel(text, frame);
     strip->setFont(platform::PointFont(QStringLiteral("Arial"), 10, true, true));
     strip->setAlignment(Qt::AlignCenter);
     strip->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -262,7 +262,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
     CreateHTMLPage();
     CreateLabPage();
     for (QWidget* page : {tsMenu, tsHTML, tsLab}) page->installEventFilter(this);
-    UnZipper.OnEnd = [this](const QString& fileName, bool crcPass) { UnZipperEnd(fileName, crcPass); };
+    UnZipper.OnEnd = [this](const QString& fileName) { UnZipperEnd(fileName); };
     FormCreate(arguments);
 }
 
@@ -270,12 +270,6 @@ TMainForm::~TMainForm()
 {
     FormDestroy();
     if (MainForm == this) MainForm = nullptr;
-}
-
-QString TMainForm::UnpackFolder()
-{
-    const QString temp = platform::UserTempFolder();
-    return temp.isEmpty() ? QString() : temp + QStringLiteral("/dovratmp");
 }
 
 void TMainForm::CreateMenuPage()
@@ -363,7 +357,7 @@ void TMainForm::CreateLabPage()
     // The picture, the device controls, the variant buttons and the
     // description live inside the field's border.
     QWidget* field = panWorkfield->ClientArea();
-    imgSchema = new QLabel(field);
+    imgSchema = new platform::TTextLabel(field);
     imgSchema->move(16, 16);
     // Moves over the picture and over the bare field hide the description;
     // the field's size places the variant buttons.
@@ -475,9 +469,8 @@ void TMainForm::FormCreate(const QStringList& arguments)
     if (packageName.endsWith(QStringLiteral(".lbw"))) {
         description = OpenFolderPackage(packageName, startFolder);
         shownName = packageName;
-    } else {
-        if (!OpenArchivePackage(packageName, description)) return;
-        shownName = description;
+    } else if (!OpenArchivePackage(packageName, description, shownName)) {
+        return;
     }
     LoadLab(description, shownName);
 }
@@ -497,46 +490,59 @@ QString TMainForm::OpenFolderPackage(const QString& packageName, const QString& 
     return description;
 }
 
-// A package whose members cannot be read whole, or whose members share
-// their data, is damaged; anything else that stops the unpacking (too many
-// members included) lies with the unpack folder.
+// A package whose members cannot be read whole or with their check values,
+// whose members share their data, or whose directories disagree, is
+// damaged; anything else that stops the unpacking (too many members
+// included) lies with the unpack folder.
 static QString UnpackFailureText(const platform::TUnZipResult& result, const QString& packageName,
                                  const QString& folder)
 {
     const bool damaged = result.Error == platform::TUnZipError::MemberDamaged ||
                          result.Error == platform::TUnZipError::ArchiveUnreadable ||
-                         result.Error == platform::TUnZipError::MembersOverlap;
+                         result.Error == platform::TUnZipError::MembersOverlap ||
+                         result.Error == platform::TUnZipError::DirectoriesDisagree;
     if (damaged) return platform::Format(LoadResText(resPackageDamaged), {packageName});
     return platform::Format(LoadResText(resPackageUnpackError), {packageName, folder});
 }
 
-bool TMainForm::OpenArchivePackage(const QString& packageName, QString& description)
+bool TMainForm::OpenArchivePackage(const QString& packageName, QString& description, QString& shownName)
 {
     UnZipper.ArchiveFile = packageName;
     if (UnZipper.ArcType() != platform::TArcType::atZip) {
         FailStartUp(platform::Format(LoadResText(resPackageDamaged), {packageName}));
         return false;
     }
-    const QString folder = UnpackFolder();
     FExtractedFiles.clear();
     // Each run unpacks into a folder of its own, so that two runs at once
-    // keep their files apart. Without a folder private to the user nothing
-    // is unpacked, and the lab description is reported as unreadable.
-    if (folder.isEmpty() || !platform::EnsurePrivateFolder(folder) ||
-        !m_runFolder.Create(folder, QStringLiteral("lab"))) {
-        FailStartUp(platform::Format(LoadResText(resDescriptionReadError), {folder + QStringLiteral("/labwork.lbw")}));
+    // keep their files apart, inside folders that no one else can write;
+    // the run works in them through the descriptors that it holds. Where no
+    // such folder can be had, nothing is unpacked.
+    m_tempFolder = platform::TPrivateFolder::UserTemp();
+    m_unpackFolder = m_tempFolder.Within(QStringLiteral("dovratmp"));
+    const QString unpackError = LoadResText(resPackageUnpackError);
+    if (!m_runFolder.Create(m_unpackFolder, QStringLiteral("lab"))) {
+        FailStartUp(platform::Format(unpackError, {packageName, UnpackFolder()}));
         return false;
     }
-    description = LabFolder() + QStringLiteral("/labwork.lbw");
     UnZipper.ExtractDir = LabFolder();
     UnZipper.WorkDir = m_runFolder.Path();
+    UnZipper.ExtractDirFd = m_runFolder.FilesFolder();
+    UnZipper.WorkDirFd = m_runFolder.Folder();
     const platform::TUnZipResult unpacked = UnZipper.Extract();
     if (!unpacked.Ok()) {
         m_runFolder.Remove();  // nothing of the package stays
-        FailStartUp(UnpackFailureText(unpacked, packageName, folder));
+        FailStartUp(UnpackFailureText(unpacked, packageName, UnpackFolder()));
         return false;
     }
-    QDir::setCurrent(LabFolder());
+    if (!m_runFolder.EnterFilesFolder()) {
+        FailStartUp(platform::Format(unpackError, {packageName, UnpackFolder()}));
+        return false;
+    }
+    // The lab description is found as every file that a lab names: in any
+    // letter case (members that differ in case only were written under the
+    // last one's name).
+    description = platform::LabFilePath(QStringLiteral("labwork.lbw"));
+    shownName = LabFolder() + u'/' + QFileInfo(description).fileName();
     return true;
 }
 
@@ -586,7 +592,7 @@ void TMainForm::FailStartUp(const QString& text)
     m_startedUp = false;
 }
 
-void TMainForm::UnZipperEnd(const QString& FileName, bool /*CRC_PASS*/) { FExtractedFiles.append(FileName); }
+void TMainForm::UnZipperEnd(const QString& FileName) { FExtractedFiles.append(FileName); }
 
 // ---------------------------------------------------------------- window events
 
@@ -629,9 +635,16 @@ void TMainForm::FormDestroy()
 {
     delete LabWork;
     LabWork = nullptr;
+    // Each file by its name inside this run's folder for its files, which
+    // the run holds open: a link or folder put meanwhile on the way to the
+    // full name that the list keeps is never followed.
     const qsizetype count = FExtractedFiles.size();
-    for (qsizetype i = 0; i < count; ++i) QFile::remove(FExtractedFiles.at(i));
-    m_runFolder.Remove();  // the unpack folder itself stays
+    QStringList names;
+    for (qsizetype i = 0; i < count; ++i) names.append(QFileInfo(FExtractedFiles.at(i)).fileName());
+    m_runFolder.RemoveFiles(names);
+    m_runFolder.Remove();  // the unpack folder itself stays, unless this run made it in place of another
+    m_unpackFolder.Close();
+    m_tempFolder.Close();
     MenuButtons.clear();
     DeviceControls.clear();
 }

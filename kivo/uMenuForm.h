@@ -82,8 +82,10 @@ public:
     ~TMainForm() override;
 
     bool StartedUp() const { return m_startedUp; }
-    // The folder that holds the folder of each run that unpacks an archive.
-    static QString UnpackFolder();
+    // The folder that holds the folder of each run that unpacks an archive
+    // (one of this run's own where that folder is not private to the user);
+    // empty in folder mode.
+    QString UnpackFolder() const { return m_unpackFolder.Path(); }
     // This run's own folder inside it that the archive was unpacked into,
     // the current directory of the run; empty in folder mode.
     QString LabFolder() const { return m_runFolder.FilesPath(); }
@@ -113,7 +115,7 @@ public:
     void btStopClick();
     void btInfoClick();
     void panCopyrightsClick();
-    void UnZipperEnd(const QString& FileName, bool CRC_PASS);
+    void UnZipperEnd(const QString& FileName);
 
     QStackedWidget* Pages = nullptr;
     QWidget* tsMenu = nullptr;
@@ -174,8 +176,9 @@ private:
     // folder becomes the current directory.
     QString OpenFolderPackage(const QString& packageName, const QString& startFolder);
     // Unpacks the archive into a folder of this run's own inside the unpack
-    // folder and names its lab description; false after an error box.
-    bool OpenArchivePackage(const QString& packageName, QString& description);
+    // folder and names its lab description, to read and as the messages show
+    // it; false after an error box.
+    bool OpenArchivePackage(const QString& packageName, QString& description, QString& shownName);
     void LoadLab(const QString& description, const QString& shownName);
     void CreateMenuButtons();
     // Workbench pieces.
@@ -193,7 +196,11 @@ private:
     void SizeLabBackground();
 
     bool m_startedUp = false;
-    platform::TRunFolder m_runFolder;  // archive mode: this run's part of the unpack folder
+    // Archive mode: the user's temporary folder, the unpack folder in it, and
+    // this run's part of the unpack folder; let go in the reverse order.
+    platform::TPrivateFolder m_tempFolder;
+    platform::TPrivateFolder m_unpackFolder;
+    platform::TRunFolder m_runFolder;
     bool m_warmingUp = false;  // the HTML page is being shown for its warm-up, its handler held back
     QVector<TVariantButton*> m_variantButtons;
 };

@@ -7,7 +7,7 @@
 
 // ---- TDevLabel ----
 
-TDevLabel::TDevLabel(QWidget* parent) : QLabel(parent) {}
+TDevLabel::TDevLabel(QWidget* parent) : TTextLabel(parent) {}
 
 void TDevLabel::ApplyProperties()
 {
@@ -32,13 +32,13 @@ void TDevLabel::SetTextColor(const QColor& color)
 
 void TDevLabel::enterEvent(QEnterEvent* event)
 {
-    QLabel::enterEvent(event);
+    TTextLabel::enterEvent(event);
     if (m_hoverColours) MouseEnterRed();
 }
 
 void TDevLabel::leaveEvent(QEvent* event)
 {
-    QLabel::leaveEvent(event);
+    TTextLabel::leaveEvent(event);
     if (m_hoverColours) MouseLeaveBlack();
 }
 

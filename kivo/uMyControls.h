@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLabel>
+#include "textlabel.h"
+
 #include <QLineEdit>
 #include <QWidget>
 
@@ -10,7 +11,7 @@
 
 // The value of an adjustable device: bold black text over the picture, red
 // while the mouse is over it.
-class TDevLabel : public QLabel {
+class TDevLabel : public platform::TTextLabel {
     Q_OBJECT
 public:
     explicit TDevLabel(QWidget* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include "conversions.h"
 #include "fonts.h"
+#include "textlabel.h"
 #include "toplevel.h"
 #include "forms/dialogs/glyphs.h"
 
@@ -22,7 +23,7 @@ using platform::PixelFont;
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, const QFont& font)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new platform::TTextLabel(text, parent);
     label->setFont(font);
     label->move(left, top);
     label->adjustSize();
@@ -31,7 +32,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, const
 
 QLabel* MakeValueLabel(QWidget* parent, const QRect& bounds, const QFont& font, const QColor& color)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new platform::TTextLabel(parent);
     label->setGeometry(bounds);
     label->setFont(font);
     label->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -71,7 +72,7 @@ TResultsDlg::TResultsDlg(QWidget* parent)
     const QFont captionFont = PixelFont(QStringLiteral("Tahoma"), 13);
     const QFont valueFont = PixelFont(QStringLiteral("Arial"), 27, true);
 
-    Panel1 = new QLabel(QStringLiteral("Результаты:"), this);
+    Panel1 = new platform::TTextLabel(QStringLiteral("Результаты:"), this);
     Panel1->setGeometry(0, 0, width(), 25);
     Panel1->setAlignment(Qt::AlignCenter);
     Panel1->setFont(PixelFont(QStringLiteral("Arial"), 15, true, true));

@@ -5,7 +5,7 @@
 namespace platform {
 
 // A file descriptor of the system's own that is closed when it goes out of
-// scope, unless it was handed over or closed before.
+// scope, unless it was handed over or closed before; it moves, never copies.
 class Descriptor {
 public:
     explicit Descriptor(int fd) : m_fd(fd) {}
@@ -15,6 +15,16 @@ public:
     }
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(other.release()) {}
+    // Closes the descriptor held so far and takes over the other one.
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            if (m_fd >= 0) ::close(m_fd);
+            m_fd = other.release();
+        }
+        return *this;
+    }
 
     int get() const { return m_fd; }
     bool valid() const { return m_fd >= 0; }

@@ -68,6 +68,12 @@ bool FileLines::readMore()
     return true;
 }
 
+void ReserveRoom(QByteArray& text, qsizetype extra)
+{
+    const qsizetype needed = text.size() + extra;
+    if (needed > text.capacity()) text.reserve(std::max(needed, 2 * text.capacity()));
+}
+
 void CrLfWriter::Append(QByteArrayView piece)
 {
     const qsizetype size = piece.size();

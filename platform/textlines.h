@@ -48,6 +48,11 @@ private:
     qsizetype m_count = 0;
 };
 
+// Makes room at a byte string's end for extra bytes more: at once for one
+// big piece, at least doubling for many small ones, so that it grows without
+// copying what it holds again and again.
+void ReserveRoom(QByteArray& text, qsizetype extra);
+
 // Appends a text, given in pieces, to a byte string with every line break
 // written as CR LF; a CR LF split between two pieces stays one break.
 class CrLfWriter {

@@ -44,33 +44,139 @@ const QByteArray EmptyArchive("PK\x05\x06", 4);
 const QByteArray SpanMarker("PK\x07\x08", 4);
 const QByteArray SingleSpanMarker("PK00", 4);
 
-ZipArchive openArchive(const QString& path, int* error)
+// The archive file as libzip reads it: the descriptor that the layout check
+// read, up to the end of the end records that it took. Each reader (one per
+// thread) reads by position, so that none moves another's file offset.
+struct ArchiveSource {
+    int fd = -1;
+    zip_uint64_t size = 0;
+};
+
+struct SourceState {
+    ArchiveSource archive;
+    zip_uint64_t position = 0;
+    zip_error_t error;
+};
+
+zip_int64_t readArchiveSource(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    *error = ZIP_ER_OK;
-    return ZipArchive(zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, error));
+    auto* state = static_cast<SourceState*>(userdata);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        state->position = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const zip_uint64_t wanted = std::min(length, state->archive.size - state->position);
+        zip_uint64_t done = 0;
+        while (done < wanted) {
+            const ssize_t count = ::pread(state->archive.fd, static_cast<char*>(data) + done, size_t(wanted - done),
+                                          off_t(state->position + done));
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) {
+                zip_error_set(&state->error, ZIP_ER_READ, errno);
+                return -1;
+            }
+            if (count == 0) break;
+            done += zip_uint64_t(count);
+        }
+        state->position += done;
+        return zip_int64_t(done);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (length < sizeof(zip_stat_t)) {
+            zip_error_set(&state->error, ZIP_ER_INVAL, 0);
+            return -1;
+        }
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = state->archive.size;
+        stat->valid |= ZIP_STAT_SIZE;
+        return zip_int64_t(sizeof *stat);
+    }
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at =
+            zip_source_seek_compute_offset(state->position, state->archive.size, data, length, &state->error);
+        if (at < 0) return -1;
+        state->position = zip_uint64_t(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(state->position);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&state->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&state->error);
+        delete state;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
 }
 
-// The first bytes of a regular file; nothing when there is no such file to read.
-std::optional<QByteArray> leadingBytes(const QString& path)
+// libzip's own consistency check (ZIP_CHECKCONS) is not asked for: it
+// refuses archives that common tools write, such as those of libarchive
+// (bsdtar, cmake -E tar), whose local headers give the uncompressed size but
+// no check value before a data descriptor. That libzip reads the directory
+// that the layout check read rests on what it is given to read instead: the
+// file up to the end records that the check took, in which no other end
+// record names a directory that lists members (ReadZipDirectory).
+ZipArchive openArchive(const ArchiveSource& archive, int* error)
 {
-    Descriptor fd(OpenRegularDescriptor(path));
-    if (!fd.valid()) return std::nullopt;
+    zip_error_t failure;
+    zip_error_init(&failure);
+    auto* state = new SourceState{archive, 0, {}};
+    zip_error_init(&state->error);
+    zip_source_t* source = zip_source_function_create(readArchiveSource, state, &failure);
+    zip_t* opened = nullptr;
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
+    } else if (!(opened = zip_open_from_source(source, ZIP_RDONLY, &failure))) {
+        zip_source_free(source);
+    }
+    *error = opened ? ZIP_ER_OK : zip_error_code_zip(&failure);
+    zip_error_fini(&failure);
+    return ZipArchive(opened);
+}
+
+// What libzip sees of the archive: up to the end of the end records that
+// the layout check took, or the whole file when it took none.
+zip_uint64_t readableSize(int fd, const std::optional<ZipDirectory>& directory)
+{
+    if (directory) return directory->endOffset + directory->endSize;
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? zip_uint64_t(info.st_size) : 0;
+}
+
+// The first bytes of the file; nothing when they cannot be read.
+std::optional<QByteArray> leadingBytes(int fd)
+{
     char bytes[4];
-    const ssize_t count = ::read(fd.get(), bytes, sizeof bytes);
+    const ssize_t count = ::pread(fd, bytes, sizeof bytes, 0);
     if (count < 0) return std::nullopt;
     return QByteArray(bytes, qsizetype(count));
 }
 
-// The member's name as written on the archive's system: UTF-8 when the
-// member says so (libzip then gives the same name raw and strict), else the
-// DOS Cyrillic code page of Russian Windows.
+// A member's name as written on the archive's system: UTF-8 when the
+// member says so, else the DOS Cyrillic code page of Russian Windows.
+QString storedNameText(const QByteArray& bytes, bool utf8) { return utf8 ? QString::fromUtf8(bytes) : DecodeIbm866(bytes); }
+
 QString memberName(zip_t* archive, zip_uint64_t index)
 {
     const char* raw = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     const char* strict = zip_get_name(archive, index, ZIP_FL_ENC_STRICT);
     if (!raw || !strict) return QString();
+    // libzip does not show the UTF-8 flag, but gives a name so flagged (or
+    // one of plain ASCII) the same raw and strict.
     const QByteArray rawName(raw);
-    return rawName == strict ? QString::fromUtf8(rawName) : DecodeIbm866(rawName);
+    return storedNameText(rawName, rawName == strict);
 }
 
 // The last component of a stored name, its folders written with "/" or "\"
@@ -137,7 +243,6 @@ struct PlannedMember {
     zip_uint64_t size = 0;      // declared uncompressed size
     zip_uint64_t compressedSize = 0;
     QByteArray temporary;       // its temporary file while one exists
-    bool crcPass = true;
 };
 
 TUnZipResult memberDamaged(const PlannedMember& member) { return {TUnZipError::MemberDamaged, member.storedName, 0}; }
@@ -205,22 +310,30 @@ TUnZipResult planMembers(zip_t* archive, int folder, std::vector<PlannedMember>&
 // An archive whose members' records share bytes unpacks one block of data
 // as many times as members point at it, so that a small package fills the
 // folder; the free-space check, which trusts the declared sizes, cannot see
-// it. The directory read here is also checked to be the one that libzip
-// reads: the same members of the same compressed sizes.
-TUnZipResult checkLayout(zip_t* archive, int fd, const ZipDirectory& directory, const QString& archiveFile)
+// it. Then libzip opens the archive, and the directory read here is checked
+// to be the one that libzip reads: the same members of the same compressed
+// sizes.
+TUnZipResult openCheckedArchive(const ArchiveSource& source, const ZipDirectory& directory,
+                                const QString& archiveFile, ZipArchive& archive)
 {
-    const std::optional<std::vector<ZipMemberSpan>> spans = ReadZipMemberSpans(fd, directory);
     const TUnZipResult unreadable{TUnZipError::ArchiveUnreadable, archiveFile, 0};
-    if (!spans || zip_int64_t(spans->size()) != zip_get_num_entries(archive, 0)) return unreadable;
+    const std::optional<std::vector<ZipMemberSpan>> spans = ReadZipMemberSpans(source.fd, directory);
+    if (!spans) return unreadable;
+    if (const std::optional<size_t> shared = FindSharedBytes(*spans, directory)) {
+        const std::optional<ZipStoredName> name = ReadZipStoredName(source.fd, (*spans)[*shared]);
+        return {TUnZipError::MembersOverlap,
+                name ? storedNameText(QByteArray::fromStdString(name->bytes), name->utf8) : QString(), 0};
+    }
+    int error = ZIP_ER_OK;
+    archive = openArchive(source, &error);
+    if (!archive || zip_int64_t(spans->size()) != zip_get_num_entries(archive.get(), 0)) return unreadable;
     for (size_t i = 0; i < spans->size(); ++i) {
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE) ||
             stat.comp_size != (*spans)[i].compressedSize)
             return unreadable;
     }
-    if (const std::optional<size_t> shared = FindSharedBytes(*spans, directory))
-        return {TUnZipError::MembersOverlap, memberName(archive, zip_uint64_t(*shared)), 0};
     return {};
 }
 
@@ -295,14 +408,11 @@ TUnZipResult writeTemporary(int workFolder, zip_t* archive, PlannedMember& membe
     zip_uint64_t total = 0;
     for (;;) {
         if (failure.failed()) return {};
+        // libzip compares the check value at the end, after the last byte:
+        // a mismatch is a failed read there.
         const zip_int64_t count = zip_fread(data.get(), buffer.data(), buffer.size());
         if (count == 0) break;
-        if (count < 0) {
-            // libzip compares the check value at the end, after the last byte.
-            if (zip_error_code_zip(zip_file_get_error(data.get())) != ZIP_ER_CRC) return memberDamaged(member);
-            member.crcPass = false;
-            break;
-        }
+        if (count < 0) return memberDamaged(member);
         total += zip_uint64_t(count);
         if (total > member.size) return memberDamaged(member);
         if (!writeAll(file.get(), buffer.data(), count)) return writeFailed(member.storedName, errno);
@@ -316,10 +426,11 @@ TUnZipResult writeTemporary(int workFolder, zip_t* archive, PlannedMember& membe
 // taken (largest first, so that no thread is left with a big one at the end),
 // and the first failure.
 struct SharedWork {
-    SharedWork(int workFolder, std::vector<PlannedMember>& plan, std::vector<size_t> order)
-        : workFolder(workFolder), plan(plan), order(std::move(order))
+    SharedWork(const ArchiveSource& archive, int workFolder, std::vector<PlannedMember>& plan, std::vector<size_t> order)
+        : archive(archive), workFolder(workFolder), plan(plan), order(std::move(order))
     {
     }
+    ArchiveSource archive;
     int workFolder;
     std::vector<PlannedMember>& plan;
     std::vector<size_t> order;
@@ -345,7 +456,7 @@ void runWorker(SharedWork& work, zip_t* archive)
 void runWorkerThread(SharedWork& work, const QString& archiveFile)
 {
     int error = ZIP_ER_OK;
-    const ZipArchive archive = openArchive(archiveFile, &error);
+    const ZipArchive archive = openArchive(work.archive, &error);
     if (!archive) work.failure.record(FailureLog::NoMember, {TUnZipError::ArchiveUnreadable, archiveFile, 0});
     else runWorker(work, archive.get());
 }
@@ -377,10 +488,10 @@ size_t threadCount(int requested, const std::vector<PlannedMember>& plan)
 
 // Writes every planned member to its temporary file, the calling thread
 // being one of the workers.
-TUnZipResult writeTemporaries(int workFolder, zip_t* archive, const QString& archiveFile,
+TUnZipResult writeTemporaries(int workFolder, zip_t* archive, const ArchiveSource& source, const QString& archiveFile,
                               std::vector<PlannedMember>& plan, int requestedThreads)
 {
-    SharedWork work{workFolder, plan, largestFirst(plan)};
+    SharedWork work{source, workFolder, plan, largestFirst(plan)};
     std::vector<std::thread> threads;
     const size_t count = threadCount(requestedThreads, plan);
     try {
@@ -434,8 +545,11 @@ std::optional<ZipDirectory> readDirectory(const Descriptor& archiveFd)
     return ReadZipDirectory(archiveFd.get());
 }
 
-Descriptor openFolder(const QString& folder)
+// A folder that the caller holds (a copy of its descriptor), or else the
+// folder of that name.
+Descriptor heldOrOpened(int held, const QString& folder)
 {
+    if (held >= 0) return Descriptor(::fcntl(held, F_DUPFD_CLOEXEC, 0));
     return Descriptor(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
@@ -443,18 +557,18 @@ Descriptor openFolder(const QString& folder)
 
 TArcType TUnZip::ArcType() const
 {
-    const std::optional<QByteArray> leading = leadingBytes(ArchiveFile);
+    const Descriptor archiveFd(openArchiveFile(ArchiveFile));
+    const std::optional<QByteArray> leading = archiveFd.valid() ? leadingBytes(archiveFd.get()) : std::nullopt;
     if (!leading) return TArcType::atNone;
     const QByteArray& start = *leading;
     if (start == SpanMarker || start == SingleSpanMarker) return TArcType::atZipMV;
     const bool plainStart = start == LocalHeader || start == EmptyArchive;
     // An archive of too many members is not handed to libzip, which would
     // read its whole directory: its start and its end record tell enough.
-    const Descriptor archiveFd(openArchiveFile(ArchiveFile));
     const std::optional<ZipDirectory> directory = readDirectory(archiveFd);
     if (plainStart && directory && directory->entries > MaxMembers) return TArcType::atZip;
     int error = ZIP_ER_OK;
-    const ZipArchive archive = openArchive(ArchiveFile, &error);
+    const ZipArchive archive = openArchive({archiveFd.get(), readableSize(archiveFd.get(), directory)}, &error);
     if (error == ZIP_ER_MULTIDISK) return TArcType::atZipMV;
     if (!archive) return TArcType::atOther;
     if (plainStart) return TArcType::atZip;
@@ -464,23 +578,25 @@ TArcType TUnZip::ArcType() const
 
 TUnZipResult TUnZip::Extract()
 {
-    // The count comes before anything else: libzip reads the whole central
-    // directory into memory when it opens an archive.
+    // The end records come before anything else: libzip reads the whole
+    // central directory into memory when it opens an archive.
     const Descriptor archiveFd(openArchiveFile(ArchiveFile));
     const std::optional<ZipDirectory> directory = readDirectory(archiveFd);
     if (!directory) return {TUnZipError::ArchiveUnreadable, ArchiveFile, 0};
+    if (directory->otherDirectoryNamed) return {TUnZipError::DirectoriesDisagree, ArchiveFile, 0};
     if (directory->entries > MaxMembers) return {TUnZipError::TooManyMembers, ArchiveFile, 0};
 
     const QString folder = withoutTrailingSlash(ExtractDir);
-    const Descriptor folderFd = openFolder(folder);
+    const Descriptor folderFd = heldOrOpened(ExtractDirFd, folder);
     if (!folderFd.valid()) return {TUnZipError::FolderUnusable, folder, errno};
-    const QString workFolder = WorkDir.isEmpty() ? folder : withoutTrailingSlash(WorkDir);
-    const Descriptor workFd = openFolder(workFolder);
+    // The temporary files go to the extract folder itself unless a work folder is given.
+    const bool ownWorkFolder = WorkDirFd >= 0 || !WorkDir.isEmpty();
+    const QString workFolder = ownWorkFolder ? withoutTrailingSlash(WorkDir) : folder;
+    const Descriptor workFd = heldOrOpened(ownWorkFolder ? WorkDirFd : folderFd.get(), workFolder);
     if (!workFd.valid()) return {TUnZipError::FolderUnusable, workFolder, errno};
-    int error = ZIP_ER_OK;
-    const ZipArchive archive = openArchive(ArchiveFile, &error);
-    if (!archive) return {TUnZipError::ArchiveUnreadable, ArchiveFile, 0};
-    TUnZipResult result = checkLayout(archive.get(), archiveFd.get(), *directory, ArchiveFile);
+    const ArchiveSource source{archiveFd.get(), readableSize(archiveFd.get(), directory)};
+    ZipArchive archive;
+    TUnZipResult result = openCheckedArchive(source, *directory, ArchiveFile, archive);
     if (!result.Ok()) return result;
 
     std::vector<PlannedMember> plan;
@@ -488,13 +604,13 @@ TUnZipResult TUnZip::Extract()
     if (!result.Ok()) return result;
     result = checkFreeSpace(folderFd.get(), folder, plan);
     if (!result.Ok()) return result;
-    result = writeTemporaries(workFd.get(), archive.get(), ArchiveFile, plan, Threads);
+    result = writeTemporaries(workFd.get(), archive.get(), source, ArchiveFile, plan, Threads);
     if (result.Ok()) result = putInPlace(workFd.get(), folderFd.get(), plan);
     removeTemporaries(workFd.get(), plan);
     if (!result.Ok()) return result;
 
     if (OnEnd)
-        for (const PlannedMember& member : plan) OnEnd(folder + u'/' + member.name, member.crcPass);
+        for (const PlannedMember& member : plan) OnEnd(folder + u'/' + member.name);
     return {};
 }
 

@@ -25,12 +25,16 @@ enum class TArcType { atNone, atZip, atZipExe, atZipMV, atOther };
 // WriteFailed        a file could not be created, written, closed or put in
 //                    place under its name (a file-size limit, an I/O error,
 //                    a folder of that name, a name too long for the system);
-// MemberDamaged      a member cannot be read whole or does not yield exactly
-//                    the number of bytes that it declares;
+// MemberDamaged      a member cannot be read whole, does not yield exactly
+//                    the number of bytes that it declares, or yields bytes
+//                    whose check value (CRC-32) is not the one it declares;
 // MembersOverlap     the records of two members share bytes (one block of
 //                    data would be unpacked more than once), or a member's
 //                    record reaches into the central directory;
-// TooManyMembers     the central directory lists more than MaxMembers members.
+// TooManyMembers     the central directory lists more than MaxMembers members;
+// DirectoriesDisagree the archive's end records name different central
+//                    directories, so that readers may unpack different
+//                    members from it.
 enum class TUnZipError {
     None,
     FolderUnusable,
@@ -39,7 +43,8 @@ enum class TUnZipError {
     WriteFailed,
     MemberDamaged,
     MembersOverlap,
-    TooManyMembers
+    TooManyMembers,
+    DirectoriesDisagree
 };
 
 struct TUnZipResult {
@@ -60,13 +65,17 @@ public:
     // where a run that is killed leaves its partial files: the unpacker never
     // removes a file that it did not write in the same run.
     QString WorkDir;
+    // The two folders already held open by the caller (descriptors), or -1:
+    // when given, the files are written through them, and ExtractDir and
+    // WorkDir only name the folders in the reports.
+    int ExtractDirFd = -1;
+    int WorkDirFd = -1;
     // Worker threads; 0: one per core, at most MaxThreads, and fewer for an
     // archive too small to be worth them.
     int Threads = 0;
-    // Raised for each file written, with its full name (ExtractDir + "/" + name)
-    // and whether its check value matched; in archive order, on the calling
-    // thread, after every file is in place.
-    std::function<void(const QString& fileName, bool crcPass)> OnEnd;
+    // Raised for each file written, with its full name (ExtractDir + "/" + name);
+    // in archive order, on the calling thread, after every file is in place.
+    std::function<void(const QString& fileName)> OnEnd;
 
     static constexpr int MaxThreads = 8;
     // The most members that an archive may list: what a ZIP archive holds
@@ -82,17 +91,20 @@ public:
     // Windows systems where packages are made: of members whose names differ
     // in case only, each is written under the name of the last of them, which
     // so replaces the earlier ones. First, before anything else, an archive
-    // of more than MaxMembers members is refused; then one whose members'
-    // records share bytes; then the declared sizes are checked against the
-    // free space, less a reserve kept for other programs. Then the members
-    // are written in parallel, each to a fresh temporary file in WorkDir, and
-    // only when all of them are complete renamed over their targets in
-    // archive order, so a link at a target is replaced, never followed, and
-    // a later member of one name replaces an earlier one. A member whose
-    // check value does not match is written and reported with crcPass false.
-    // On any failure nothing of this run stays in ExtractDir or WorkDir,
-    // OnEnd is not raised, and the result says what failed. Nothing is
-    // written when ExtractDir or WorkDir is a link or no folder.
+    // whose end records name different directories is refused, then one of
+    // more than MaxMembers members; then one whose members' records share
+    // bytes; then the declared sizes are checked against the free space,
+    // less a reserve kept for other programs. The archive file is opened
+    // once, and libzip reads that same file, only up to the end records that
+    // these checks read, and must find the members that they found.
+    // Then the members are written in parallel, each to a fresh temporary
+    // file in WorkDir, and only when all of them are complete and their check
+    // values match renamed over their targets in archive order, so a link at
+    // a target is replaced, never followed, and a later member of one name
+    // replaces an earlier one. On any failure nothing of this run stays in
+    // ExtractDir or WorkDir, OnEnd is not raised, and the result says what
+    // failed. Nothing is written when ExtractDir or WorkDir is a link or no
+    // folder.
     TUnZipResult Extract();
 };
 

@@ -27,7 +27,12 @@ void present(const BoxRequest& request)
     }
     QWidget* owner = qobject_cast<QWidget*>(request.owner);
     if (!owner) owner = QApplication::activeWindow();
-    QMessageBox box(iconOf(request.icon), request.caption, request.text, QMessageBox::Ok, owner);
+    // A box's text may carry a lab's text or a file name, which is text:
+    // guessed as rich text, its markup would be drawn and its pictures
+    // loaded. So the box is plain before it takes the text.
+    QMessageBox box(iconOf(request.icon), request.caption, QString(), QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
     box.exec();
 }
 

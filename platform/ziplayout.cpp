@@ -66,6 +66,9 @@ class SequentialReader {
 public:
     SequentialReader(int fd, std::uint64_t offset, std::uint64_t length) : m_fd(fd), m_next(offset), m_left(length) {}
 
+    // Where in the file the next byte to take lies.
+    std::uint64_t position() const { return m_next - (m_buffer.size() - m_used); }
+
     // Takes the next `length` bytes of the region; false when the region or
     // the file ends first. `bytes` points at them until the next call.
     bool take(std::size_t length, const unsigned char** bytes = nullptr)
@@ -138,6 +141,42 @@ bool applyZip64Extra(const unsigned char* extra, std::size_t length, std::uint64
     return uncompressed != Saturated32 && compressed != Saturated32 && localOffset != Saturated32;
 }
 
+// The directory that the end record at `endOffset` (its bytes at `end`)
+// describes, through the Zip64 end record when a locator stands before it;
+// none when that Zip64 end record cannot be read.
+std::optional<ZipDirectory> endRecordAt(int fd, const unsigned char* end, std::uint64_t endOffset)
+{
+    ZipDirectory directory;
+    directory.entries = u16(end + 10);
+    directory.size = u32(end + 12);
+    directory.offset = u32(end + 16);
+    directory.endOffset = endOffset;
+    directory.endSize = EndRecordLength + u16(end + 20);
+    if (endOffset >= Zip64LocatorLength) {
+        unsigned char locator[Zip64LocatorLength];
+        if (!readAt(fd, endOffset - Zip64LocatorLength, locator, sizeof locator)) return std::nullopt;
+        if (startsWith(locator, Zip64LocatorSignature) &&
+            !readZip64End(fd, locator, endOffset - Zip64LocatorLength, directory))
+            return std::nullopt;
+    }
+    return directory;
+}
+
+bool sameDirectory(const ZipDirectory& a, const ZipDirectory& b)
+{
+    return a.entries == b.entries && a.offset == b.offset && a.size == b.size;
+}
+
+// Whether a reader could take members from the directory: it lists some,
+// lies before its end records and begins with a central-directory entry.
+bool listsMembers(int fd, const ZipDirectory& directory)
+{
+    const std::optional<std::uint64_t> end = sum(directory.offset, directory.size);
+    unsigned char signature[4];
+    return directory.entries > 0 && end && *end <= directory.endOffset &&
+           readAt(fd, directory.offset, signature, sizeof signature) && startsWith(signature, CentralSignature);
+}
+
 }  // namespace
 
 std::optional<ZipDirectory> ReadZipDirectory(int fd)
@@ -150,27 +189,23 @@ std::optional<ZipDirectory> ReadZipDirectory(int fd)
     std::vector<unsigned char> tail(tailLength);
     if (!readAt(fd, tailOffset, tail.data(), tailLength)) return std::nullopt;
 
-    // The last end record whose comment fits in the file.
+    // The last end record whose comment fits in the file; then the earlier
+    // ones, which lenient readers may take in its place.
+    std::optional<ZipDirectory> last;
     for (std::size_t at = tailLength - EndRecordLength + 1; at-- > 0;) {
         const unsigned char* end = tail.data() + at;
         if (!startsWith(end, EndSignature) || at + EndRecordLength + u16(end + 20) > tailLength) continue;
-        ZipDirectory directory;
-        directory.entries = u16(end + 10);
-        directory.size = u32(end + 12);
-        directory.offset = u32(end + 16);
-        directory.endOffset = tailOffset + at;
-        directory.endSize = EndRecordLength + u16(end + 20);
-        const std::uint64_t endOffset = directory.endOffset;
-        if (endOffset >= Zip64LocatorLength) {
-            unsigned char locator[Zip64LocatorLength];
-            if (!readAt(fd, endOffset - Zip64LocatorLength, locator, sizeof locator)) return std::nullopt;
-            if (startsWith(locator, Zip64LocatorSignature) &&
-                !readZip64End(fd, locator, endOffset - Zip64LocatorLength, directory))
-                return std::nullopt;
+        const std::optional<ZipDirectory> found = endRecordAt(fd, end, tailOffset + at);
+        if (!last) {
+            if (!found) return std::nullopt;
+            last = found;
+        } else if (!found || (!sameDirectory(*found, *last) && listsMembers(fd, *found))) {
+            // A Zip64 end record that cannot be read here may yet be read by others.
+            last->otherDirectoryNamed = true;
+            break;
         }
-        return directory;
     }
-    return std::nullopt;
+    return last;
 }
 
 std::optional<std::vector<ZipMemberSpan>> ReadZipMemberSpans(int fd, const ZipDirectory& directory)
@@ -181,6 +216,7 @@ std::optional<std::vector<ZipMemberSpan>> ReadZipMemberSpans(int fd, const ZipDi
     spans.reserve(std::size_t(directory.entries));
     SequentialReader central(fd, directory.offset, directory.size);
     for (std::uint64_t i = 0; i < directory.entries; ++i) {
+        const std::uint64_t entryOffset = central.position();
         const unsigned char* entry = nullptr;
         if (!central.take(CentralEntryLength, &entry) || !startsWith(entry, CentralSignature)) return std::nullopt;
         std::uint64_t compressed = u32(entry + 20), uncompressed = u32(entry + 24), localOffset = u32(entry + 42);
@@ -196,9 +232,23 @@ std::optional<std::vector<ZipMemberSpan>> ReadZipMemberSpans(int fd, const ZipDi
         const std::optional<std::uint64_t> data = sum(localOffset, LocalHeaderLength + u16(local + 26) + u16(local + 28));
         const std::optional<std::uint64_t> end = data ? sum(*data, compressed) : std::nullopt;
         if (!end) return std::nullopt;
-        spans.push_back({localOffset, *end, compressed});
+        spans.push_back({localOffset, *end, compressed, entryOffset});
     }
     return spans;
+}
+
+std::optional<ZipStoredName> ReadZipStoredName(int fd, const ZipMemberSpan& span)
+{
+    constexpr std::uint16_t Utf8Flag = 1 << 11;
+    unsigned char entry[CentralEntryLength];
+    if (!readAt(fd, span.entryOffset, entry, sizeof entry) || !startsWith(entry, CentralSignature)) return std::nullopt;
+    ZipStoredName name;
+    name.utf8 = (u16(entry + 8) & Utf8Flag) != 0;
+    name.bytes.resize(u16(entry + 28));
+    if (!readAt(fd, span.entryOffset + CentralEntryLength, reinterpret_cast<unsigned char*>(name.bytes.data()),
+                name.bytes.size()))
+        return std::nullopt;
+    return name;
 }
 
 std::optional<std::size_t> FindSharedBytes(const std::vector<ZipMemberSpan>& spans, const ZipDirectory& directory)

@@ -29,7 +29,7 @@ TEST(DemoLabTest, EveryChapterLoadsAndBuildsItsPage)
         QByteArray html;
         EXPECT_NO_THROW(chapter->GetHTML(html)) << chapter->Section.toStdString();
         if (auto* quiz = dynamic_cast<TTaskChapter*>(chapter)) {
-            EXPECT_GE(quiz->CorrectAnswers.size(), quiz->Questions) << chapter->Section.toStdString();
+            EXPECT_GE(quiz->CorrectAnswers.Lines().size(), quiz->Questions) << chapter->Section.toStdString();
         } else if (auto* bench = dynamic_cast<TExperimentChapter*>(chapter)) {
             EXPECT_GT(bench->Devices.Count(), 0);
             EXPECT_GT(bench->Variants.Count(), 0);

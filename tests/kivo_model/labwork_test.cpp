@@ -124,7 +124,7 @@ TEST_F(LabWorkTest, KindsReadTheirOwnKeysWithTheirDefaults)
     EXPECT_EQ(quiz->Attempts, 3);
     EXPECT_EQ(quiz->MessageStyle, 2);
     EXPECT_EQ(quiz->Attempt, 0);
-    EXPECT_TRUE(quiz->CorrectAnswers.isEmpty());
+    EXPECT_TRUE(quiz->CorrectAnswers.IsEmpty());
     const auto* quiz0 = static_cast<TTaskChapter*>(lab->Chapters.Items(2));
     EXPECT_EQ(quiz0->Questions, 0);
     EXPECT_EQ(quiz0->Heading, QStringLiteral("* Error reading chapter *"));

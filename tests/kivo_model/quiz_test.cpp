@@ -68,7 +68,7 @@ TEST_F(QuizTest, PageFromARangeFileAndAVariantFileByteForByte)
     EXPECT_EQ(build(*quiz),
               expectedPage(1, Ansi(QStringLiteral("<p>Что такое <b>мода</b>?</p>\n<input type=radio name=q1 value=a>\n"
                                                   "<hr><p>Слово:</p><input name=q2>\n<hr>"))));
-    EXPECT_EQ(quiz->CorrectAnswers, (QStringList{"q1=a", QStringLiteral("q2=свет")}));
+    EXPECT_EQ(quiz->CorrectAnswers.Lines(), (QStringList{"q1=a", QStringLiteral("q2=свет")}));
 }
 
 TEST_F(QuizTest, BlocksOfTheFileLayouts)
@@ -101,7 +101,7 @@ TEST_F(QuizTest, BlocksOfTheFileLayouts)
         caseDir.writeBytes(QString::fromUtf8(c.file), c.content);
         const auto quiz = chapter(QStringLiteral("1"));
         EXPECT_EQ(build(*quiz), expectedPage(1, c.fragment)) << c.name;
-        EXPECT_EQ(quiz->CorrectAnswers, c.answers) << c.name;
+        EXPECT_EQ(quiz->CorrectAnswers.Lines(), c.answers) << c.name;
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(QuizTest, RangeFileWinsOverVariantFiles)
     dir.writeAnsi(QStringLiteral("c001.q001.vA.q"), QStringLiteral("variant\n<!--END-->\nq=v\n"));
     const auto quiz = chapter(QStringLiteral("1"));
     EXPECT_EQ(build(*quiz), expectedPage(1, "range\r\n<hr>"));
-    EXPECT_EQ(quiz->CorrectAnswers, QStringList{"q=r"});
+    EXPECT_EQ(quiz->CorrectAnswers.Lines(), QStringList{"q=r"});
 }
 
 TEST_F(QuizTest, IdentifierZeroAndAnEmptyVariantText)
@@ -141,7 +141,7 @@ TEST_F(QuizTest, VariantIsPickedUniformlyAnewAtEveryBuild)
     for (int build = 0; build < 30; ++build) {
         const QString pick = names[expected.Random(3)];
         EXPECT_EQ(QuizTest::build(*quiz), expectedPage(1, pick.toLatin1() + "\r\n<hr>"));
-        EXPECT_EQ(quiz->CorrectAnswers, QStringList{QStringLiteral("q=") + pick});
+        EXPECT_EQ(quiz->CorrectAnswers.Lines(), QStringList{QStringLiteral("q=") + pick});
         seen.insert(pick);
     }
     EXPECT_EQ(seen.size(), 3);
@@ -153,7 +153,7 @@ TEST_F(QuizTest, QuestionFilesNamedInAnotherCaseAreFound)
     dir.writeAnsi(QStringLiteral("C001.Q002.Range.Q"), QStringLiteral("<!--END-->\nupper range\n<!--END-->\nq=2\n"));
     const auto quiz = chapter(QStringLiteral("2"));
     EXPECT_EQ(build(*quiz), expectedPage(1, "upper variant\r\n<hr>upper range\r\n<hr>"));
-    EXPECT_EQ(quiz->CorrectAnswers, (QStringList{"q=1", "q=2"}));
+    EXPECT_EQ(quiz->CorrectAnswers.Lines(), (QStringList{"q=1", "q=2"}));
 }
 
 TEST_F(QuizTest, BrokenQuestionsStopTheBuildWithTheirError)
@@ -188,7 +188,7 @@ TEST_F(QuizTest, BrokenQuestionsStopTheBuildWithTheirError)
             EXPECT_EQ(isOpenError, QByteArray(c.message).startsWith("Cannot open")) << c.name;
         }
         EXPECT_TRUE(html.isEmpty()) << c.name;
-        EXPECT_EQ(quiz->CorrectAnswers, QStringList{"q1=a"}) << c.name;  // as the failed build left it
+        EXPECT_EQ(quiz->CorrectAnswers.Lines(), QStringList{"q1=a"}) << c.name;  // as the failed build left it
     }
 }
 
@@ -253,6 +253,42 @@ TEST_F(QuizTest, VariantPickFollowsTheFolderNameOrderWithAnyCase)
     }
 }
 
+// The question files of one page together are bounded as one document is;
+// the file that would take them past the bound cannot be opened, whichever
+// block its bytes are in.
+TEST_F(QuizTest, QuestionFilesOfOnePageAreBoundedTogether)
+{
+    const qint64 half = MaxPageFileSize / 2;
+    const struct {
+        const char* name;
+        qint64 sizes[3];  // of the question files 1 to 3 (range files, a variant file for question 2)
+        const char* message;  // none: the page builds
+    } cases[] = {
+        {"three files just at the bound", {half, half - 100, 100}, nullptr},
+        {"the third file one byte past it", {half, half - 100, 101}, "Cannot open file c001.q003.range.q"},
+        {"a variant file past it", {half, half + 1, 100}, "Cannot open file c001.q002.vA.q"},
+        {"the first file at the bound alone", {MaxPageFileSize, 100, 100}, "Cannot open file c001.q002.vA.q"},
+    };
+    for (const auto& c : cases) {
+        TempDir caseDir;
+        CurrentDir inCase(caseDir.path());
+        // The first file's bytes are page text, the others' right-answer
+        // lines; the zero bytes in between make them up to their size.
+        caseDir.writeOfSize(QStringLiteral("c001.q001.range.q"), c.sizes[0], "<!--END-->\r\nfirst", "\r\n<!--END-->\r\n");
+        caseDir.writeOfSize(QStringLiteral("c001.q002.vA.q"), c.sizes[1], "second\r\n<!--END-->\r\n", "\r\nq2=b");
+        caseDir.writeOfSize(QStringLiteral("c001.q003.range.q"), c.sizes[2], "<!--END-->\r\n<!--END-->\r\n", "\r\n");
+        const auto quiz = chapter(QStringLiteral("3"));
+        QByteArray html;
+        try {
+            quiz->GetHTML(html);
+            if (c.message) ADD_FAILURE() << c.name << ": built";
+            else EXPECT_EQ(quiz->Check({"q2=b"}), 1) << c.name;
+        } catch (const platform::EFOpenError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message ? c.message : "(built)")) << c.name;
+        }
+    }
+}
+
 TEST_F(QuizTest, NextBuildAfterAFailureStartsAFreshAnswerList)
 {
     dir.writeAnsi(QStringLiteral("c001.q001.vA.q"), QStringLiteral("first\n<!--END-->\nq1=a\n"));
@@ -261,7 +297,7 @@ TEST_F(QuizTest, NextBuildAfterAFailureStartsAFreshAnswerList)
     EXPECT_THROW(quiz->GetHTML(html), platform::EListError);
     dir.writeAnsi(QStringLiteral("c001.q002.vA.q"), QStringLiteral("second\n<!--END-->\nq2=b\n"));
     quiz->GetHTML(html);
-    EXPECT_EQ(quiz->CorrectAnswers, (QStringList{"q1=a", "q2=b"}));
+    EXPECT_EQ(quiz->CorrectAnswers.Lines(), (QStringList{"q1=a", "q2=b"}));
 }
 
 TEST_F(QuizTest, MarkingMatchesWholeLinesWithoutRegardToCase)
@@ -314,7 +350,7 @@ TEST_F(QuizTest, BinaryFilesHugeLinesAndManyVariantsBuild)
         dir.writeBytes(QStringLiteral("c001.q002.v%1.q").arg(variant), "many\r\n<!--END-->\r\nq2=1\r\n");
     const auto quiz = chapter(QStringLiteral("2"));
     EXPECT_EQ(build(*quiz), expectedPage(1, binary + "\r\n" + hugeLine + "\r\n<hr>many\r\n<hr>"));
-    EXPECT_EQ(quiz->CorrectAnswers, (QStringList{platform::DecodeWin1251(binary), "q2=1"}));
+    EXPECT_EQ(quiz->CorrectAnswers.Lines(), (QStringList{platform::DecodeWin1251(binary), "q2=1"}));
 }
 
 }  // namespace

@@ -166,21 +166,25 @@ TEST_F(MainFormTest, ArchiveWithoutLabDescriptionNamesItAndDeletesWhatItUnpacked
     EXPECT_TRUE(QFileInfo(UnpackFolder()).isDir());
 }
 
-TEST_F(MainFormTest, UnpackFolderReplacedByALinkReceivesNothing)
+TEST_F(MainFormTest, UnpackFolderReplacedByALinkIsLeftAloneAndAFolderOfTheRunsOwnStandsIn)
 {
     TempDir elsewhere;
     ASSERT_TRUE(QFile::link(elsewhere.path(), UnpackFolder()));
     WriteZip(m_start.file("pack.lwz"), {{"labwork.lbw", testing_support::Ansi(Lab(1))}});
     TMainForm& form = Start({"pack.lwz"});
 
-    EXPECT_FALSE(form.StartedUp());
-    ASSERT_EQ(m_boxes.boxes().size(), 1);
-    EXPECT_EQ(m_boxes.boxes().first().text,
-              QStringLiteral("Ошибка чтения файла данных.\nФайл: \"%1\".\nЗавершение работы программы.")
-                  .arg(UnpackFolder() + "/labwork.lbw"));
+    ASSERT_TRUE(form.StartedUp());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+    const QString standIn = form.UnpackFolder();
+    EXPECT_TRUE(standIn.startsWith(UnpackFolder() + u'-')) << standIn.toStdString();
+    EXPECT_TRUE(form.LabFolder().startsWith(standIn + QStringLiteral("/run-")));
+    EXPECT_EQ(LabWork->Chapters.Count(), 1);
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
-    EXPECT_TRUE(form.FExtractedFiles.isEmpty());
-    EXPECT_NE(QDir::current().canonicalPath(), QDir(elsewhere.path()).canonicalPath());
+
+    m_form.reset();
+    EXPECT_FALSE(QFileInfo::exists(standIn));
+    EXPECT_TRUE(QFileInfo(UnpackFolder()).isSymLink());
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
 }
 
 TEST_F(MainFormTest, FolderWithoutLabDescriptionNamesTheArgumentAsGiven)

@@ -1,6 +1,7 @@
-// Start-up from a package that cannot be unpacked whole: the error box names
-// the package and the reason, the start-up ends, and the unpack folder keeps
-// nothing of the package.
+// Start-up from a package that cannot be unpacked whole, or only with a
+// member whose bytes are not those packed: the error box names the package
+// and the reason, the start-up ends, and the unpack folder keeps nothing of
+// the package.
 
 #include "testfiles.h"
 #include "zipfiles.h"
@@ -53,12 +54,31 @@ void WriteSharedRecord(const QString& path)
     WriteZipOfRecords(path, record.local, entries);
 }
 
+// End records alone, whose Zip64 record claims one member more than the most.
 void WriteManyMembers(const QString& path)
 {
+    testing_support::WriteEndRecordsClaiming(path, platform::TUnZip::MaxMembers + 1, true);
+}
+
+// The lab description altered after packing: its check value does not match.
+void WriteAlteredDescription(const QString& path)
+{
     QList<ZipMember> members = LabMembers();
-    while (members.size() <= int(platform::TUnZip::MaxMembers))
-        members.append({"m" + QByteArray::number(members.size()) + ".htm", QByteArray()});
+    members.first().stored = true;
     WriteZip(path, members);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype title = bytes.indexOf(Ansi(QStringLiteral("Лаба")));
+    ASSERT_GE(title, 0);
+    bytes[title] = 'X';
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void WriteTwoDirectories(const QString& path)
+{
+    testing_support::WriteZipOfTwoDirectories(path, testing_support::TwoDirectories::HonestLast);
 }
 
 void WriteNameTooLong(const QString& path)
@@ -131,6 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnpackCase{"MemberInflatesBeyondItsDeclaredSize", WriteLab, "docs/a.htm", 1000, Damaged},
                       UnpackCase{"FileCannotBeWritten", WriteNameTooLong, {}, 0, Unwritable},
                       UnpackCase{"MembersShareOneRecord", WriteSharedRecord, {}, 0, Damaged},
+                      UnpackCase{"DescriptionAlteredAfterPacking", WriteAlteredDescription, {}, 0, Damaged},
+                      UnpackCase{"DirectoriesDisagree", WriteTwoDirectories, {}, 0, Damaged},
                       UnpackCase{"MoreMembersThanAnyLab", WriteManyMembers, {}, 0, Unwritable}),
     [](const auto& info) { return std::string(info.param.label); });
 

@@ -228,4 +228,55 @@ TEST_F(WindowsPackageTest, OfMembersWhoseNamesDifferInCaseOnlyTheLaterIsFoundAnd
     EXPECT_TRUE(m_boxes.boxes().isEmpty());
 }
 
+// The lab description under the names that Windows tools give it, 8.3
+// capitals among them; of members whose names differ in case only the later
+// is the description, as unpacked on Windows.
+struct DescriptionCase {
+    const char* label;
+    QList<std::pair<QByteArray, QString>> members;  // stored name and title
+    QString title;                                  // the lab's title afterwards
+    QString file;                                   // the name that it is unpacked under
+};
+
+void PrintTo(const DescriptionCase& c, std::ostream* os) { *os << c.label; }
+
+class DescriptionNameTest : public WindowsPackageTest, public ::testing::WithParamInterface<DescriptionCase> {};
+
+TEST_P(DescriptionNameTest, DescriptionIsFoundWithoutRegardToCaseAndTheLaterTwinIsRead)
+{
+    const DescriptionCase& c = GetParam();
+    QList<testing_support::ZipMember> members;
+    for (const auto& [name, title] : c.members)
+        members.append({name, Ansi(QStringLiteral("[Header]\nTitle=%1\n[Page]\nType=Information\nTitle=Страница\n").arg(title))});
+    const QString package = m_start.file(QStringLiteral("windows.lwz"));
+    testing_support::WriteZip(package, members);
+
+    auto form = std::make_unique<TMainForm>(QStringList{package});
+    ASSERT_TRUE(form->StartedUp());
+    EXPECT_TRUE(m_boxes.boxes().isEmpty());
+    EXPECT_EQ(LabWork->Title, c.title);
+    EXPECT_EQ(LabWork->Chapters.Count(), 1);
+    const QString folder = form->LabFolder();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{c.file});
+    EXPECT_EQ(form->FExtractedFiles, QStringList(c.members.size(), folder + u'/' + c.file));
+
+    form.reset();
+    EXPECT_TRUE(QDir(m_runtime.path() + QStringLiteral("/dovratmp")).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, DescriptionNameTest,
+    ::testing::Values(
+        DescriptionCase{"EightDotThreeCapitals", {{"LABWORK.LBW", "Заглавными"}}, "Заглавными", "LABWORK.LBW"},
+        DescriptionCase{"MixedCaseInAFolder", {{"LAB\\Labwork.Lbw", "Смешанно"}}, "Смешанно", "Labwork.Lbw"},
+        DescriptionCase{"LaterTwinInCapitals",
+                        {{"labwork.lbw", "Раньше"}, {"LABWORK.LBW", "Позже"}},
+                        "Позже",
+                        "LABWORK.LBW"},
+        DescriptionCase{"LaterTwinInSmallLetters",
+                        {{"LABWORK.LBW", "Раньше"}, {"docs/labwork.lbw", "Позже"}},
+                        "Позже",
+                        "labwork.lbw"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace

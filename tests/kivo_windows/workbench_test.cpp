@@ -2,6 +2,7 @@
 // lab folder written by the test, with real pictures, device controls,
 // variant buttons, mouse moves and the value dialog.
 
+#include "mouseevents.h"
 #include "testfiles.h"
 #include "uClasses.h"
 #include "uDeviceDlg.h"
@@ -15,7 +16,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -30,6 +30,8 @@ using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
 using testing_support::LocaleGuard;
 using testing_support::RuntimeFolder;
+using testing_support::SendClick;
+using testing_support::SendMove;
 using testing_support::TempDir;
 
 namespace {
@@ -91,22 +93,6 @@ QImage GlyphImage(const QString& name) { return LoadGlyph(name).toImage().conver
 bool ShowsGlyph(const QAbstractButton* button, const QString& name)
 {
     return button->icon().pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) == GlyphImage(name);
-}
-
-void SendMove(QWidget* widget, const QPoint& at = QPoint(2, 2))
-{
-    QMouseEvent move(QEvent::MouseMove, at, widget->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &move);
-}
-
-void SendClick(QWidget* widget)
-{
-    const QPoint at(2, 2);
-    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
-                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(widget, &event);
-    }
 }
 
 class WorkbenchTest : public ::testing::Test {

@@ -19,8 +19,9 @@
 namespace platform {
 void PrintTo(TUnZipError error, std::ostream* os)
 {
-    const char* const names[] = {"None",        "FolderUnusable", "ArchiveUnreadable", "NoSpace",
-                                 "WriteFailed", "MemberDamaged",  "MembersOverlap",    "TooManyMembers"};
+    const char* const names[] = {"None",          "FolderUnusable", "ArchiveUnreadable", "NoSpace",
+                                 "WriteFailed",   "MemberDamaged",  "MembersOverlap",    "TooManyMembers",
+                                 "DirectoriesDisagree"};
     *os << names[int(error)];
 }
 }  // namespace platform
@@ -51,13 +52,8 @@ QByteArray ibm866(const QString& text)
     return encoder.encode(text);
 }
 
-struct Reported {
-    QString fileName;
-    bool crcPass;
-    bool operator==(const Reported& other) const { return fileName == other.fileName && crcPass == other.crcPass; }
-};
-
-void PrintTo(const Reported& r, std::ostream* os) { *os << r.fileName.toStdString() << (r.crcPass ? " ok" : " bad"); }
+// The full name of a file that the unpacker reported.
+using Reported = QString;
 
 // An archive "pack.zip" and an unpack folder "out" in a fresh temporary folder.
 class UnZipTest : public ::testing::Test {
@@ -77,7 +73,7 @@ protected:
         unzip.ExtractDir = folder;
         unzip.WorkDir = workFolder;
         unzip.Threads = threads;
-        unzip.OnEnd = [&](const QString& name, bool crcPass) { reported.append({name, crcPass}); };
+        unzip.OnEnd = [&](const QString& name) { reported.append(name); };
         result = unzip.Extract();
         return reported;
     }
@@ -97,7 +93,7 @@ protected:
 TEST_F(UnZipTest, WritesEveryFileFlatAndReportsItsFullNameInArchiveOrder)
 {
     const auto reported = extract({{"labwork.lbw", "[Header]"}, {"a/b/c.txt", "c"}, {"x\\y.txt", "y"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("labwork.lbw"), true}, {inOut("c.txt"), true}, {inOut("y.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("labwork.lbw"), inOut("c.txt"), inOut("y.txt")}));
     EXPECT_EQ(outEntries(), (QStringList{"c.txt", "labwork.lbw", "y.txt"}));
     EXPECT_EQ(readFile(inOut("c.txt")), "c");
     EXPECT_EQ(readFile(inOut("y.txt")), "y");
@@ -111,7 +107,7 @@ TEST_F(UnZipTest, LaterMemberOfOneNameReplacesEarlierAndEachIsReported)
     old.close();
 
     const auto reported = extract({{"one/same.txt", "first"}, {"two/same.txt", "second"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("same.txt"), true}, {inOut("same.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("same.txt"), inOut("same.txt")}));
     EXPECT_EQ(readFile(inOut("same.txt")), "second");
     EXPECT_EQ(outEntries(), QStringList{"same.txt"});  // no temporary file left behind
 }
@@ -143,7 +139,7 @@ TEST_F(UnZipTest, HostileNamesNeverLeaveTheFolder)
 TEST_F(UnZipTest, LinkMemberIsNotWritten)
 {
     const auto reported = extract({ZipMember("passwd", "/etc/passwd").asSymlink(), {"after.txt", "after"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("after.txt"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("after.txt")}));
     EXPECT_EQ(outEntries(), QStringList{"after.txt"});
 }
 
@@ -154,7 +150,7 @@ TEST_F(UnZipTest, LinkPlantedAtTargetIsReplacedAndItsTargetUntouched)
     ASSERT_TRUE(QFile::link(victim, inOut("labwork.lbw")));
 
     const auto reported = extract({{"labwork.lbw", "new"}});
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("labwork.lbw"), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut("labwork.lbw")}));
     EXPECT_FALSE(QFileInfo(inOut("labwork.lbw")).isSymLink());
     EXPECT_EQ(readFile(inOut("labwork.lbw")), "new");
     EXPECT_EQ(readFile(victim), "keep");
@@ -186,24 +182,10 @@ TEST_F(UnZipTest, NamesWithoutTheUtf8FlagAreDosCyrillicAndWithItUtf8)
     ASSERT_EQ(uchar(bytes[7]) & 0x08, 0);
 
     const auto reported = extractTo(out);
-    EXPECT_EQ(reported, (QList<Reported>{{inOut(QStringLiteral("Схема.ini")), true},
-                                         {inOut(QStringLiteral("отчёт.txt")), true}}));
+    EXPECT_EQ(reported, (QList<Reported>{inOut(QStringLiteral("Схема.ini")),
+                                         inOut(QStringLiteral("отчёт.txt"))}));
     EXPECT_EQ(readFile(inOut(QStringLiteral("Схема.ini"))), "dos");
     EXPECT_EQ(readFile(inOut(QStringLiteral("отчёт.txt"))), "utf");
-}
-
-TEST_F(UnZipTest, MemberWithWrongCheckValueIsWrittenAndReportedAsSuch)
-{
-    WriteZip(archive(), {ZipMember("bad.txt", "0123456789abcdef").uncompressed(), ZipMember("good.txt", "fine").uncompressed()});
-    QByteArray bytes = readFile(archive());
-    const qsizetype at = bytes.indexOf("0123456789abcdef");
-    ASSERT_GE(at, 0);
-    bytes[at] = 'X';
-    dir.writeBytes(QStringLiteral("pack.zip"), bytes);
-
-    const auto reported = extractTo(out);
-    EXPECT_EQ(reported, (QList<Reported>{{inOut("bad.txt"), false}, {inOut("good.txt"), true}}));
-    EXPECT_EQ(readFile(inOut("bad.txt")), "X123456789abcdef");
 }
 
 // ---------------------------------------------------------------- all or nothing
@@ -214,6 +196,27 @@ QByteArray pageText(int bytes)
     QByteArray text;
     for (int line = 0; text.size() < bytes; ++line) text += "<p>Строка " + QByteArray::number(line) + " страницы.</p>\r\n";
     return text.left(bytes);
+}
+
+// A member whose bytes were changed after packing makes a damaged package,
+// of which nothing is written.
+TEST_F(UnZipTest, MemberWhoseCheckValueDoesNotMatchIsDamagedAndNothingIsWritten)
+{
+    WriteZip(archive(), {ZipMember("good.txt", "fine").uncompressed(), ZipMember("bad.txt", "0123456789abcdef").uncompressed(),
+                         {"page.htm", pageText(200 * 1024)}});
+    QByteArray bytes = readFile(archive());
+    const qsizetype at = bytes.indexOf("0123456789abcdef");
+    ASSERT_GE(at, 0);
+    bytes[at] = 'X';
+    dir.writeBytes(QStringLiteral("pack.zip"), bytes);
+
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        EXPECT_TRUE(extractTo(out, threads).isEmpty());
+        EXPECT_EQ(result.Error, TUnZipError::MemberDamaged);
+        EXPECT_EQ(result.Name, QStringLiteral("bad.txt"));
+        EXPECT_TRUE(outEntries().isEmpty());
+    }
 }
 
 // Limits the size of the files that this process writes, with the signal
@@ -333,7 +336,7 @@ TEST_F(UnZipTest, ManyMembersOfManySizesAreReportedInArchiveOrderWithTheLastOfAN
         const QString name = QStringLiteral("f%1.htm").arg(i % 250);
         const QByteArray data = QByteArray::number(i) + ':' + pageText((i * 7919) % 40000);
         members.append(ZipMember("folder" + QByteArray::number(i % 3) + "/" + name.toUtf8(), data));
-        expected.append({inOut(name), true});
+        expected.append(inOut(name));
         finalContent[name] = data;
     }
     WriteZip(archive(), members);
@@ -385,7 +388,7 @@ TEST_F(UnZipTest, WorkFolderTakesTheTemporaryFilesAndIsLeftEmpty)
     QDir().mkdir(work);
     WriteZip(archive(), {{"labwork.lbw", "[Header]"}, {"a.htm", pageText(300 * 1024)}});
 
-    EXPECT_EQ(extractTo(out, 0, work), (QList<Reported>{{inOut("labwork.lbw"), true}, {inOut("a.htm"), true}}));
+    EXPECT_EQ(extractTo(out, 0, work), (QList<Reported>{inOut("labwork.lbw"), inOut("a.htm")}));
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(outEntries(), (QStringList{"a.htm", "labwork.lbw"}));
     EXPECT_EQ(readFile(inOut("a.htm")), pageText(300 * 1024));
@@ -492,7 +495,7 @@ TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting
         EXPECT_EQ(result.Name, QString::fromUtf8(c.concerned));
     }
     if (c.error == TUnZipError::None) {
-        EXPECT_EQ(reported, (QList<Reported>{{inOut("first.htm"), true}, {inOut("second.htm"), true}}));
+        EXPECT_EQ(reported, (QList<Reported>{inOut("first.htm"), inOut("second.htm")}));
         EXPECT_EQ(readFile(inOut("second.htm")), pageText(7000));
     } else {
         EXPECT_TRUE(reported.isEmpty());
@@ -503,34 +506,138 @@ TEST_P(UnZipLayoutTest, RecordsThatShareBytesOrAreMissingAreRefusedBeforeWriting
 INSTANTIATE_TEST_SUITE_P(Archives, UnZipLayoutTest, ::testing::ValuesIn(LayoutCases()),
                          [](const auto& info) { return std::string(info.param.label); });
 
-QList<ZipMember> EmptyMembers(int count)
+// An archive whose end records name different central directories could be
+// unpacked two ways: by the directory that the layout check reads, or by
+// another that a reader following other rules takes.
+struct DirectoriesCase {
+    const char* label;
+    std::function<void(const QString& path)> write;
+    TUnZipError error;
+    QStringList written;  // the folder afterwards
+};
+
+void PrintTo(const DirectoriesCase& c, std::ostream* os) { *os << c.label; }
+
+// A package whose last member is another ZIP archive, stored: the tail of
+// the package holds that archive's end record too.
+void WritePackageEndingIn(const QString& path, const QByteArray& innerArchive)
 {
-    QList<ZipMember> members;
-    members.reserve(count);
-    for (int i = 0; i < count; ++i) members.append({"m" + QByteArray::number(i) + ".htm", QByteArray()});
-    return members;
+    WriteZip(path, {{"labwork.lbw", "[Header]"}, ZipMember("inner.zip", innerArchive).uncompressed()});
 }
 
-TEST_F(UnZipTest, MoreMembersThanTheMostAreRefusedBeforeAnythingElse)
+QByteArray ArchiveOf(const QList<ZipMember>& members)
 {
-    const int most = int(TUnZip::MaxMembers);
-    WriteZip(archive(), EmptyMembers(most + 1));
+    TempDir folder;
+    WriteZip(folder.file("inner.zip"), members);
+    return readFile(folder.file("inner.zip"));
+}
+
+const QList<DirectoriesCase>& DirectoriesCases()
+{
+    using testing_support::TwoDirectories;
+    using testing_support::WriteZipOfTwoDirectories;
+    static const QList<DirectoriesCase> cases{
+        {"HonestDirectoryLast", [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::HonestLast); },
+         TUnZipError::DirectoriesDisagree, {}},
+        {"SharingDirectoryLast", [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::SharingLast); },
+         TUnZipError::DirectoriesDisagree, {}},
+        {"BothEndRecordsEndTheFile",
+         [](const QString& path) { WriteZipOfTwoDirectories(path, TwoDirectories::BothEndTheFile); },
+         TUnZipError::DirectoriesDisagree, {}},
+        // Bytes after the end records, as some copies leave: the end records
+        // still end what the unpacker reads.
+        {"FollowedByOtherBytes",
+         [](const QString& path) {
+             WriteZip(path, {{"labwork.lbw", "[Header]"}, {"a.htm", "a"}});
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write(QByteArray(100, '\0') + "padding");
+         },
+         TUnZipError::None, {"a.htm", "labwork.lbw"}},
+        {"LastMemberIsAnArchive",
+         [](const QString& path) { WritePackageEndingIn(path, ArchiveOf({{"a.htm", "a"}, {"b.htm", "b"}})); },
+         TUnZipError::None, {"inner.zip", "labwork.lbw"}},
+        {"LastMemberIsAnEmptyArchive",
+         [](const QString& path) { WritePackageEndingIn(path, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')); },
+         TUnZipError::None, {"inner.zip", "labwork.lbw"}},
+    };
+    return cases;
+}
+
+class UnZipDirectoriesTest : public UnZipTest, public ::testing::WithParamInterface<DirectoriesCase> {};
+
+TEST_P(UnZipDirectoriesTest, EndRecordsThatNameDifferentDirectoriesAreRefusedBeforeWriting)
+{
+    const DirectoriesCase& c = GetParam();
+    c.write(archive());
+    TUnZip unzip;
+    unzip.ArchiveFile = archive();
+    ASSERT_EQ(unzip.ArcType(), TArcType::atZip);
+
+    const auto reported = extractTo(out);
+    EXPECT_EQ(result.Error, c.error);
+    EXPECT_EQ(reported.size(), c.written.size());
+    EXPECT_EQ(outEntries(), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, UnZipDirectoriesTest, ::testing::ValuesIn(DirectoriesCases()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Archives written in one pass, with data descriptors, as by libarchive
+// (bsdtar, cmake -E tar) or by the appnote's letter.
+TEST_F(UnZipTest, MembersWithDataDescriptorsAreWritten)
+{
+    for (bool uncompressedSizeInLocalHeader : {true, false}) {
+        SCOPED_TRACE(uncompressedSizeInLocalHeader);
+        QDir(out).removeRecursively();
+        QDir().mkdir(out);
+        testing_support::WriteZipWithDataDescriptors(
+            archive(), {{"labwork.lbw", "[Header]"}, {"a.htm", pageText(5000)}, ZipMember("b.bin", "stored").uncompressed()},
+            uncompressedSizeInLocalHeader);
+        EXPECT_EQ(extractTo(out), (QList<Reported>{inOut("labwork.lbw"), inOut("a.htm"), inOut("b.bin")}));
+        EXPECT_TRUE(result.Ok());
+        EXPECT_EQ(readFile(inOut("a.htm")), pageText(5000));
+        EXPECT_EQ(readFile(inOut("b.bin")), "stored");
+    }
+}
+
+// What the end records claim is enough to refuse an archive of too many
+// members, before anything else: these archives hold nothing else.
+struct ClaimCase {
+    const char* label;
+    quint64 entries;
+    bool zip64;
+    TUnZipError error;
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.label; }
+
+class UnZipClaimTest : public UnZipTest, public ::testing::WithParamInterface<ClaimCase> {};
+
+TEST_P(UnZipClaimTest, MoreMembersThanTheMostAreRefusedBeforeAnythingElse)
+{
+    const ClaimCase& c = GetParam();
+    testing_support::WriteEndRecordsClaiming(archive(), c.entries, c.zip64);
+    EXPECT_TRUE(extractTo(out).isEmpty());
+    EXPECT_EQ(result.Error, c.error);
+    EXPECT_TRUE(outEntries().isEmpty());
+    if (c.error != TUnZipError::TooManyMembers) return;  // not refused for the count: its directory is missing
+    EXPECT_EQ(result.Name, archive());
     TUnZip unzip;
     unzip.ArchiveFile = archive();
     EXPECT_EQ(unzip.ArcType(), TArcType::atZip);
-    EXPECT_TRUE(extractTo(out).isEmpty());
-    EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
-    EXPECT_EQ(result.Name, archive());
-    EXPECT_TRUE(outEntries().isEmpty());
     // Before the extract folder is even looked at.
     extractTo(dir.file(QStringLiteral("missing")));
     EXPECT_EQ(result.Error, TUnZipError::TooManyMembers);
-
-    WriteZip(archive(), EmptyMembers(most));
-    EXPECT_EQ(extractTo(out).size(), most);
-    EXPECT_TRUE(result.Ok());
-    EXPECT_EQ(outEntries().size(), most);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, UnZipClaimTest,
+    ::testing::Values(ClaimCase{"OneMoreInTheZip64EndRecord", TUnZip::MaxMembers + 1, true, TUnZipError::TooManyMembers},
+                      ClaimCase{"FarMoreInTheZip64EndRecord", quint64(1) << 40, true, TUnZipError::TooManyMembers},
+                      ClaimCase{"TheMostInTheEndRecord", TUnZip::MaxMembers, false, TUnZipError::ArchiveUnreadable},
+                      ClaimCase{"TheMostInTheZip64EndRecord", TUnZip::MaxMembers, true, TUnZipError::ArchiveUnreadable}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(UnZipTest, FreeSpaceForOtherProgramsIsKept)
 {
@@ -614,7 +721,7 @@ TEST_P(UnZipCaseTwinsTest, OfNamesThatDifferInCaseOnlyTheLastIsWrittenAndEachIsR
     const auto reported = extract(c.members);
     ASSERT_TRUE(result.Ok());
     QList<Reported> expected;
-    for (const QString& name : c.reported) expected.append({inOut(name), true});
+    for (const QString& name : c.reported) expected.append(inOut(name));
     EXPECT_EQ(reported, expected);
     QStringList written = c.written;
     written.sort();

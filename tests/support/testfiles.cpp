@@ -122,16 +122,19 @@ void TempDir::makeSocket(const QString& name) const
     if (!bound) throw std::runtime_error("cannot make the socket " + path.toStdString());
 }
 
-RuntimeFolder::RuntimeFolder() : m_previous(qgetenv("XDG_RUNTIME_DIR"))
+EnvironmentGuard::EnvironmentGuard(const char* name, const QByteArray& value) : m_name(name), m_previous(qgetenv(name))
 {
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path()));
+    if (value.isNull()) qunsetenv(name);
+    else qputenv(name, value);
 }
 
-RuntimeFolder::~RuntimeFolder()
+EnvironmentGuard::~EnvironmentGuard()
 {
-    if (m_previous.isNull()) qunsetenv("XDG_RUNTIME_DIR");
-    else qputenv("XDG_RUNTIME_DIR", m_previous);
+    if (m_previous.isNull()) qunsetenv(m_name);
+    else qputenv(m_name, m_previous);
 }
+
+RuntimeFolder::RuntimeFolder() : m_variable("XDG_RUNTIME_DIR", QFile::encodeName(path())) {}
 
 bool WaitFor(const std::function<bool()>& condition, int milliseconds)
 {

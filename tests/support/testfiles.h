@@ -48,15 +48,28 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Sets an environment variable, or unsets it for a null value, for the life
+// of the guard.
+class EnvironmentGuard {
+public:
+    EnvironmentGuard(const char* name, const QByteArray& value);
+    ~EnvironmentGuard();
+    EnvironmentGuard(const EnvironmentGuard&) = delete;
+    EnvironmentGuard& operator=(const EnvironmentGuard&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_previous;
+};
+
 // A fresh folder that stands as the user's runtime folder (and so holds the
 // unpack folder) for the life of the guard.
 class RuntimeFolder : public TempDir {
 public:
     RuntimeFolder();
-    ~RuntimeFolder();
 
 private:
-    QByteArray m_previous;
+    EnvironmentGuard m_variable;
 };
 
 // Processes events until the condition holds or the time is up; whether it holds.

@@ -92,7 +92,8 @@ int declareIn(QByteArray& bytes, const HeaderLayout& layout, const QByteArray& n
 // Fields of a central-directory entry and of the end record.
 constexpr int CentralCompressedSize = 20, CentralNameLength = 28, CentralExtraLength = 30, CentralCommentLength = 32,
               CentralLocalOffset = 42, CentralName = 46;
-constexpr int EndRecordLength = 22, EndDirectorySize = 12, EndDirectoryOffset = 16;
+constexpr int EndRecordLength = 22, EndDirectorySize = 12, EndDirectoryOffset = 16, EndCommentLength = 20;
+constexpr int Zip64EndRecordLength = 56, Zip64LocatorLength = 20;
 
 QByteArray entryBytes(const DirectoryEntry& entry)
 {
@@ -104,6 +105,33 @@ QByteArray entryBytes(const DirectoryEntry& entry)
     put(bytes, CentralLocalOffset, quint32(entry.offset));
     if (entry.compressedSize) put(bytes, CentralCompressedSize, *entry.compressedSize);
     return bytes;
+}
+
+// An end record of a central directory, with room for a comment of that length after it.
+QByteArray endRecord(quint16 entries, quint32 directorySize, quint32 directoryOffset, quint16 commentLength = 0)
+{
+    QByteArray end(EndRecordLength, '\0');
+    end.replace(0, 4, QByteArray("PK\x05\x06", 4));
+    put(end, 8, entries);
+    put(end, 10, entries);
+    put(end, EndDirectorySize, directorySize);
+    put(end, EndDirectoryOffset, directoryOffset);
+    put(end, EndCommentLength, commentLength);
+    return end;
+}
+
+QByteArray directoryOf(const QList<DirectoryEntry>& entries)
+{
+    QByteArray directory;
+    for (const DirectoryEntry& entry : entries) directory += entryBytes(entry);
+    return directory;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -129,17 +157,72 @@ MemberRecords RecordsOf(const ZipMember& member)
 
 void WriteZipOfRecords(const QString& path, const QByteArray& records, const QList<DirectoryEntry>& entries)
 {
-    QByteArray directory;
-    for (const DirectoryEntry& entry : entries) directory += entryBytes(entry);
-    QByteArray end(EndRecordLength, '\0');
-    end.replace(0, 4, QByteArray("PK\x05\x06", 4));
-    put(end, 8, quint16(entries.size()));
-    put(end, 10, quint16(entries.size()));
-    put(end, EndDirectorySize, quint32(directory.size()));
-    put(end, EndDirectoryOffset, quint32(records.size()));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(records + directory + end), records.size() + directory.size() + end.size());
+    const QByteArray directory = directoryOf(entries);
+    writeFile(path, records + directory + endRecord(quint16(entries.size()), quint32(directory.size()), quint32(records.size())));
+}
+
+void WriteZipWithDataDescriptors(const QString& path, const QList<ZipMember>& members,
+                                 bool uncompressedSizeInLocalHeader)
+{
+    constexpr int LocalFlags = 6, LocalCheckValue = 14, CentralFlags = 8;
+    constexpr quint16 DataDescriptorFlag = 1 << 3;
+    QByteArray records;
+    QList<DirectoryEntry> entries;
+    for (const ZipMember& member : members) {
+        MemberRecords written = RecordsOf(member);
+        QByteArray& local = written.local;
+        QByteArray descriptor("PK\x07\x08", 4);
+        descriptor += local.mid(LocalCheckValue, 12);  // check value, compressed and uncompressed size
+        put(local, LocalFlags, quint16(get<quint16>(local, LocalFlags) | DataDescriptorFlag));
+        put(local, LocalCheckValue, quint32(0));
+        put(local, LocalLayout.compressedSize, quint32(0));
+        if (!uncompressedSizeInLocalHeader) put(local, LocalLayout.uncompressedSize, quint32(0));
+        put(written.central, CentralFlags, quint16(get<quint16>(written.central, CentralFlags) | DataDescriptorFlag));
+        entries.append({written.central, quint64(records.size()), {}, {}});
+        records += local + descriptor;
+    }
+    WriteZipOfRecords(path, records, entries);
+}
+
+void WriteZipOfTwoDirectories(const QString& path, TwoDirectories layout)
+{
+    const MemberRecords inner = RecordsOf({"inner.htm", "inner"});
+    const MemberRecords outer = RecordsOf(ZipMember("outer.bin", "lead" + inner.local).uncompressed());
+    const MemberRecords later = RecordsOf({"later.htm", QByteArray(7000, 'l')});
+    const QByteArray records = outer.local + later.local;
+    const QByteArray honest =
+        directoryOf({{outer.central, 0, {}, {}}, {later.central, quint64(outer.local.size()), {}, {}}});
+    const QByteArray sharing =
+        directoryOf({{outer.central, 0, {}, {}}, {inner.central, quint64(outer.local.indexOf(inner.local, 30)), {}, {}}});
+    EXPECT_EQ(honest.size(), sharing.size());
+    const bool sharingFirst = layout != TwoDirectories::SharingLast;
+    const QByteArray& first = sharingFirst ? sharing : honest;
+    const QByteArray& second = sharingFirst ? honest : sharing;
+    const quint32 firstOffset = quint32(records.size());
+    const quint32 secondOffset = firstOffset + quint32(first.size()) + EndRecordLength;
+    const quint16 firstComment = layout == TwoDirectories::BothEndTheFile ? quint16(second.size() + EndRecordLength) : 0;
+    writeFile(path, records + first + endRecord(2, quint32(first.size()), firstOffset, firstComment) + second +
+                        endRecord(2, quint32(second.size()), secondOffset));
+}
+
+void WriteEndRecordsClaiming(const QString& path, quint64 entries, bool zip64)
+{
+    const QByteArray start("PK\x03\x04", 4);
+    if (!zip64) {
+        writeFile(path, start + endRecord(quint16(entries), 0, quint32(start.size())));
+        return;
+    }
+    QByteArray record(Zip64EndRecordLength, '\0');
+    record.replace(0, 4, QByteArray("PK\x06\x06", 4));
+    put(record, 4, quint64(Zip64EndRecordLength - 12));
+    put(record, 24, entries);
+    put(record, 32, entries);
+    put(record, 48, quint64(start.size()));
+    QByteArray locator(Zip64LocatorLength, '\0');
+    locator.replace(0, 4, QByteArray("PK\x06\x07", 4));
+    put(locator, 8, quint64(start.size()));
+    put(locator, 16, quint32(1));
+    writeFile(path, start + record + locator + endRecord(0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF));
 }
 
 void DeclareUncompressedSize(const QString& path, const QByteArray& name, quint64 size)

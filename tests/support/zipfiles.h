@@ -64,6 +64,31 @@ struct DirectoryEntry {
 // a central directory of the entries and its end record.
 void WriteZipOfRecords(const QString& path, const QByteArray& records, const QList<DirectoryEntry>& entries);
 
+// The members with data descriptors after their data, as tools that write
+// archives in one pass lay them out: the local header gives no check value
+// and no compressed size, and the uncompressed size only if asked to (as
+// libarchive does).
+void WriteZipWithDataDescriptors(const QString& path, const QList<ZipMember>& members,
+                                 bool uncompressedSizeInLocalHeader);
+
+// Where the two directories of WriteZipOfTwoDirectories lie.
+enum class TwoDirectories {
+    HonestLast,      // the sharing directory and its end record, then the honest one
+    SharingLast,     // the other way round
+    BothEndTheFile,  // as HonestLast, the first end record's comment reaching to the end of the file
+};
+
+// An archive of two members, "outer.bin" (stored) and "later.htm", with two
+// central directories of the same counts and sizes, each followed by its
+// end record: an honest one, and one whose second entry, "inner.htm", names
+// a local record that lies inside the data of "outer.bin".
+void WriteZipOfTwoDirectories(const QString& path, TwoDirectories layout);
+
+// Only end records, after a local header's signature (so that the file
+// starts as a plain ZIP archive does): the end record claims `entries`
+// members, or, with `zip64`, the Zip64 end record does.
+void WriteEndRecordsClaiming(const QString& path, quint64 entries, bool zip64);
+
 // Makes the member of that stored name declare `size` uncompressed bytes, in
 // its local header and in the central directory alike, whatever its data
 // holds. A size of 4 GiB or more is declared through Zip64 extra fields.
