@@ -1,12 +1,12 @@
 #include "pageboxes.h"
 
 #include "boxes.h"
+#include "textlabel.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEventLoop>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -57,8 +57,7 @@ QDialog* TPageBoxes::makeBox(TKind kind, const QString& text, const QString& def
     const QString caption = window && !window->windowTitle().isEmpty() ? window->windowTitle() : ApplicationTitle();
     auto* box = new TPageBox(window, caption);
     auto* layout = new QVBoxLayout(box);
-    auto* label = new QLabel(shownText(text), box);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new TTextLabel(shownText(text), box);
     label->setWordWrap(true);
     label->setMinimumWidth(280);
     label->setMaximumWidth(560);

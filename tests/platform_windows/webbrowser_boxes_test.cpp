@@ -4,6 +4,7 @@
 
 #include "webbrowser.h"
 
+#include "markuptexts.h"
 #include "pageboxes_watch.h"
 #include "testfiles.h"
 #include "viewscript.h"
@@ -98,6 +99,22 @@ TEST_F(PageBoxesTest, BoxesShowThePagesTextAsPlainTextUnderTheWindowsCaption)
         // From the page's second box on, the page may be silenced.
         EXPECT_EQ(box.silence, i > 0);
     }
+}
+
+// A page's text that looks like markup reads no file and is drawn as it is.
+TEST_F(PageBoxesTest, APagesTextWrittenAsMarkupReadsNothing)
+{
+    const testing_support::MarkupTexts markups;
+    for (const testing_support::Markup markup : testing_support::AllMarkups()) {
+        SCOPED_TRACE(testing_support::MarkupName(markup));
+        PageBoxAnswerer answerer([](QDialog& box) { ClickButton(box, Ok); });
+        const QString text = markups.Text(markup);
+        show(QStringLiteral("alert('%1'); document.title = '%2';").arg(text, testing_support::MarkupName(markup)));
+        ASSERT_TRUE(titleIs(QString::fromLatin1(testing_support::MarkupName(markup))));
+        ASSERT_EQ(answerer.shown().size(), 1);
+        EXPECT_EQ(answerer.shown().first().text, text);
+    }
+    EXPECT_FALSE(markups.FilesOpened());
 }
 
 TEST_F(PageBoxesTest, AnswersReachThePage)
