@@ -22,8 +22,9 @@ namespace platform {
 //   "Больше не показывать окна этой страницы"; answered with it ticked, it
 //   is the page's last: its later boxes are answered at once;
 // - a box that comes less than ChainGapMs after the answer to the page's
-//   box before follows it in a chain; the page shows ChainedBoxLimit boxes
-//   of a chain, and the box after them is the page's last, answered at once;
+//   box before follows it; after ChainedBoxLimit such boxes in a row, the
+//   next one is the page's last, answered at once (so a loop of boxes shows
+//   three: its first, and two that follow);
 // - a box asked for while another is up is answered at once.
 // A box answered at once answers as if closed: an alert returns, a confirm
 // and a prompt answer "Отмена". A page counts from the program's navigation
@@ -38,6 +39,8 @@ public:
         QString text;  // what a prompt's field held
     };
 
+    // A script that asks again asks at once; a student who answers a box and
+    // then has the page ask another (a click on it) takes longer than this.
     static constexpr int ChainGapMs = 2000;
     static constexpr int ChainedBoxLimit = 2;
 
@@ -78,7 +81,7 @@ private:
     QPointer<QDialog> m_box;
     quint64 m_page = 0;         // the number of the page on display
     int m_shown = 0;            // boxes of the page shown so far
-    int m_chained = 0;          // of them, those in the chain that ended last
+    int m_chained = 0;          // of them, the last ones in a row that followed their predecessor's answer
     bool m_silenced = false;    // the page's boxes are answered at once
     QElapsedTimer m_answered;   // since the answer to the page's box before
 };
