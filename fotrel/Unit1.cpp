@@ -270,6 +270,7 @@ void TForm1::SpeedButton4Click()
     SpeedButton4->setEnabled(false);
     SpeedButton5->setEnabled(true);
     setBrowserWidth(1);
+    WebBrowser1->LeavePage();
     BitBtn2->hide();
     BitBtn3->hide();
     StaticText1->show();

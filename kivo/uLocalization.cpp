@@ -11,7 +11,7 @@ struct Entry {
     const char* text;  // UTF-8 in the source; a line break is a single LF
 };
 
-constexpr std::array<Entry, 17> ResourceTable{{
+constexpr std::array<Entry, 18> ResourceTable{{
     {resInfoReadForm,
      "<div align=\"center\"><form action=\"?system\"><input type=\"submit\" value=\"   Все прочитано, назад.   \"></form></div>"},
     {resQuizPageHead,
@@ -44,6 +44,8 @@ constexpr std::array<Entry, 17> ResourceTable{{
      "появится описание элемента. Для переключения значения тока накачки Iн используйте кнопки справа. Для возврата "
      "к главному меню программы нажмите кнопку \"Меню\" справа внизу. При затруднениях воспользуйтесь кнопкой "
      "\"Указания\" справа внизу."},
+    {resPageFailed,
+     "Ошибка показа страницы \"%s\": страница перестала отвечать или завершилась с ошибкой. Раздел не пройден."},
 }};
 
 }  // namespace

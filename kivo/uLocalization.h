@@ -25,6 +25,7 @@ enum TResourceText {
     resPassiveValueFormat,
     resMeasurementValueFormat,
     resWorkbenchInstructions,
+    resPageFailed,
 };
 
 // The text of a name.

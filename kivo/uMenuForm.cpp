@@ -420,6 +420,8 @@ void TMainForm::CreateHTMLView()
                    const QStringList& results) {
                 platform::Guarded([&] { ViewFormSubmit(action, target, encType, method, results); });
             });
+    connect(FHTMLView, &platform::THTMLViewer::RendererFailed, this,
+            [this] { platform::Guarded([this] { ViewRendererFailed(); }); });
     static_cast<QVBoxLayout*>(tsHTML->layout())->insertWidget(1, FHTMLView, 1);
     FHTMLView->StartRendererAfterPaintOf(panBox);  // the menu comes first, the renderer right after
     connect(FHTMLView, &platform::THTMLViewer::RendererStarted, this, &TMainForm::WarmUpHTMLPage);
@@ -724,6 +726,22 @@ void TMainForm::ViewFormSubmit(const QString& Action, const QString&, const QStr
     } else {
         ShowPage(tsMenu);
     }
+}
+
+// The view lost the page of the current chapter (its renderer ended or
+// stopped answering): the chapter stays as it was, and the student is back
+// on the menu, told which page it was: the document of an information
+// chapter, the title of a quiz.
+void TMainForm::ViewRendererFailed()
+{
+    TChapter* chapter = LabWork->CurrentChapter();
+    if (Pages->currentWidget() != tsHTML || !chapter) return;
+    const auto* info = dynamic_cast<TInfoChapter*>(chapter);
+    const QString page = info ? platform::LabFileDisplayName(info->Document) : chapter->Title;
+    LabWork->ReturnIndex = -1;
+    ShowPage(tsMenu);
+    platform::MessageBoxOk(this, platform::Format(LoadResText(resPageFailed), {page}), LoadResText(resErrorCaption),
+                           platform::BoxIcon::Error);
 }
 
 void TMainForm::panCopyrightsClick()

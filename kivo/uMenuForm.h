@@ -111,6 +111,7 @@ public:
     void VariantClick(QObject* Sender);
     void ViewFormSubmit(const QString& Action, const QString& Target, const QString& EncType,
                         const QString& Method, const QStringList& Results);
+    void ViewRendererFailed();
     void btStopClick();
     void btInfoClick();
     void panCopyrightsClick();

@@ -94,7 +94,8 @@ private:
 }  // namespace
 
 THTMLViewer::THTMLViewer(QWidget* parent)
-    : QWidget(parent), m_bridge(new FormSubmitBridge(this)), m_channel(new QWebChannel(this))
+    : QWidget(parent), m_bridge(new FormSubmitBridge(this)), m_channel(new QWebChannel(this)),
+      m_watch(new TPageWatch(this))
 {
     ReserveWebViewDrawing(this);
     auto* layout = new QVBoxLayout(this);
@@ -103,6 +104,8 @@ THTMLViewer::THTMLViewer(QWidget* parent)
     m_channel->registerObject(FormSubmitBridge::ChannelName(), m_bridge);
     // Queued, so that a handler may replace the page that held the form.
     connect(m_bridge, &FormSubmitBridge::submitted, this, &THTMLViewer::FormSubmit, Qt::QueuedConnection);
+    connect(m_watch, &TPageWatch::Stuck, this, &THTMLViewer::dropFailedPage);
+    connect(m_watch, &TPageWatch::Ended, this, &THTMLViewer::dropFailedPage);
 }
 
 THTMLViewer::~THTMLViewer()
@@ -119,14 +122,19 @@ void THTMLViewer::createRenderer()
     m_profile->installUrlSchemeHandler(LabScheme, m_scheme);
     m_profile->setUrlRequestInterceptor(new SchemeInterceptor({QString::fromLatin1(LabScheme)}, m_profile));
     ContainSettings(m_profile->settings());
-    m_page = new LabPage(m_profile);
-    setUpPage();
-
     m_view = new QWebEngineView(this);
-    m_view->setPage(m_page);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     layout()->addWidget(m_view);
     setFocusProxy(m_view);
+    createPage();
+}
+
+// A page of its own, in a renderer of its own.
+void THTMLViewer::createPage()
+{
+    m_page = new LabPage(m_profile);
+    setUpPage();
+    m_view->setPage(m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &THTMLViewer::reportLoad);
 }
 
@@ -159,6 +167,8 @@ void THTMLViewer::LoadFromString(const QByteArray& html)
     if (!m_page) createRenderer();
     m_pageUrl = m_scheme->SetPage(html);
     m_page->LoadOwnPage(m_pageUrl);
+    m_holdsGivenPage = true;
+    if (isVisible()) m_watch->Watch(m_page);
 }
 
 void THTMLViewer::StartRenderer()
@@ -195,6 +205,31 @@ void THTMLViewer::WhenPageDrawn(QObject* context, std::function<void()> done, in
 }
 
 QWebEngineView* THTMLViewer::View() const { return m_view; }
+
+void THTMLViewer::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_holdsGivenPage) m_watch->Watch(m_page);
+}
+
+// A page out of sight holds no one up.
+void THTMLViewer::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_watch->Stop();
+}
+
+// The failed page goes, and its renderer with it; a fresh page stands in
+// its place, empty, for the next page given.
+void THTMLViewer::dropFailedPage()
+{
+    m_holdsGivenPage = false;
+    m_pageUrl.clear();
+    LabPage* failed = m_page;
+    createPage();
+    delete failed;
+    emit RendererFailed();
+}
 
 void THTMLViewer::paintEvent(QPaintEvent*)
 {

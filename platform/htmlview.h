@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "pagewatch.h"
+
 class QWebChannel;
 class QWebEngineLoadingInfo;
 class QWebEnginePage;
@@ -26,6 +28,10 @@ class LabSchemeHandler;
 // by a navigation of its own (a link, a refresh, the history): only the next
 // page given to the view replaces it; links to anchors of the page still
 // scroll it.
+//
+// A page whose renderer ends or stops answering (see TPageWatch) while the
+// view is shown does not hold the view: the view reports it and holds no
+// page from then on; the next page given shows in a fresh renderer.
 //
 // The page renderer starts with the first page, or earlier through
 // StartRenderer(). The view makes the window that it is in draw ready for
@@ -71,15 +77,22 @@ signals:
     void PageLoaded(bool ok);  // the page shown by the last LoadFromString finished loading
     // The renderer started by StartRenderer() has shown its empty page.
     void RendererStarted();
+    // The renderer of the page given last ended or stopped answering while
+    // the view was shown; the page is gone.
+    void RendererFailed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void createRenderer();
+    void createPage();
     void setUpPage();
     void reportLoad(const QWebEngineLoadingInfo& loading);
+    void dropFailedPage();
 
     QWebEngineProfile* m_profile = nullptr;
     LabSchemeHandler* m_scheme = nullptr;
@@ -91,6 +104,8 @@ private:
     QColor m_background;
     QUrl m_pageUrl;   // the page given last, until its load has ended
     QUrl m_startUrl;  // the empty page of StartRenderer(), until it has loaded
+    bool m_holdsGivenPage = false;  // the page holds a page given by LoadFromString
+    TPageWatch* m_watch;            // while the view is shown with a given page
 };
 
 }  // namespace platform

@@ -45,7 +45,7 @@ void LabSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     if (url.host() != LabHost) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QString path = url.path(QUrl::FullyDecoded);
     if (path == PagePath) return servePage(job);
-    serveFile(job, path);
+    ServeFolderFile(job, QDir::currentPath(), path);
 }
 
 // The bytes go with the job, which frees them when the view has read them.
@@ -59,15 +59,13 @@ void LabSchemeHandler::servePage(QWebEngineUrlRequestJob* job)
     job->reply(LabContentType(QStringLiteral("page.htm"), buffer->data()), buffer);
 }
 
-// Only a regular file is served (a FIFO would hold the view at its opening),
-// read as the view asks for it, never whole into memory.
-void LabSchemeHandler::serveFile(QWebEngineUrlRequestJob* job, const QString& requestPath)
+void ServeFolderFile(QWebEngineUrlRequestJob* job, const QString& folder, const QString& requestPath)
 {
-    const QString fileName = LabRequestFile(QDir::currentPath(), requestPath);  // empty: opens nothing
-    std::unique_ptr<QFile> file = OpenRegularFile(fileName);
+    const QString fileName = LabRequestFile(folder, requestPath);  // empty: opens nothing
+    std::unique_ptr<QFile> file = OpenRegularFile(fileName, MaxServedFileSize);
     if (!file) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     const QByteArray contentType = LabContentType(fileName, file->peek(DeclarationSpan));
-    file->setParent(job);
+    file->setParent(job);  // freed with the job
     job->reply(contentType, file.release());
 }
 

@@ -5,13 +5,12 @@
 #include "labfiles.h"
 #include "webengine.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QWebEnginePage>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
@@ -24,14 +23,6 @@ namespace {
 // The one host of the page scheme: every path under it starts at the page
 // folder, and all pages share its origin, as files of one folder do.
 const QString PageHost = QStringLiteral("folder");
-
-// How long a navigation may take before the page is asked for an answer,
-// and how long the answer may take before the page counts as stuck.
-constexpr int LoadLimitMs = 1000;
-constexpr int AnswerLimitMs = 1000;
-
-// The part of a document in which its character set declaration is looked for.
-constexpr qint64 DeclarationSpan = 8192;
 
 QUrl pageUrl(const QString& relativePath)
 {
@@ -60,36 +51,89 @@ bool isPageData(const QUrl& url)
 // reads it (every path starts at the folder).
 QString requestPath(const QUrl& url) { return url.path(QUrl::FullyDecoded).mid(1); }
 
+// The question that the engine asks before it leaves a page whose script
+// wants it kept, in the words of the engine's own.
+QString leavingQuestion()
+{
+    return QCoreApplication::translate("QWebEnginePage",
+                                       "Are you sure you want to leave this page? Changes that you made may not be saved.");
+}
+
 // Holds every navigation, of the page and of its frames, to the page folder:
 // a page of the folder (shown, or the engine's error page when missing) or
 // data of the page. A name that leads outside leaves the page in place.
+// The page's alerts, confirmations and prompts are the browser's boxes; the
+// page never holds a navigation of the program's by asking before it is left.
 class PageFolderPage : public QWebEnginePage {
 public:
-    PageFolderPage(const TWebBrowser& browser, QWebEngineProfile* profile, QObject* parent)
-        : QWebEnginePage(profile, parent), m_browser(browser)
+    PageFolderPage(TWebBrowser* browser, TPageBoxes* boxes, QWebEngineProfile* profile)
+        : QWebEnginePage(profile, nullptr), m_browser(browser), m_boxes(boxes)
     {
+    }
+
+    bool InBox() const { return m_inBox; }
+
+    // The page goes, and its renderer with it. A box's event loop runs inside
+    // a call of the engine's on the page, so a page that waits in a box goes
+    // once the box has returned.
+    void Retire()
+    {
+        if (!m_inBox) {
+            delete this;
+            return;
+        }
+        m_retired = true;
+        if (m_boxes) m_boxes->Close();
     }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
     {
         if (isPageData(url)) return true;
-        return isPageSchemeUrl(url) && !m_browser.PageFolder().isEmpty()
-               && LabFolder(m_browser.PageFolder()).Find(requestPath(url)).status != LabFileStatus::Refused;
+        return m_browser && isPageSchemeUrl(url) && !m_browser->PageFolder().isEmpty()
+               && LabFolder(m_browser->PageFolder()).Find(requestPath(url)).status != LabFileStatus::Refused;
+    }
+
+    void javaScriptAlert(const QUrl&, const QString& text) override { ask(TPageBoxes::TKind::Alert, text); }
+
+    bool javaScriptConfirm(const QUrl&, const QString& text) override
+    {
+        if (text == leavingQuestion()) return true;
+        return ask(TPageBoxes::TKind::Confirm, text).accepted;
+    }
+
+    bool javaScriptPrompt(const QUrl&, const QString& text, const QString& defaultValue, QString* result) override
+    {
+        const TPageBoxes::TAnswer answer = ask(TPageBoxes::TKind::Prompt, text, defaultValue);
+        if (answer.accepted && result) *result = answer.text;
+        return answer.accepted;
     }
 
 private:
-    const TWebBrowser& m_browser;
+    TPageBoxes::TAnswer ask(TPageBoxes::TKind kind, const QString& text, const QString& defaultValue = QString())
+    {
+        if (!m_boxes || m_retired) return {};
+        m_inBox = true;
+        const TPageBoxes::TAnswer answer = m_boxes->Ask(kind, text, defaultValue);
+        m_inBox = false;
+        if (m_retired) deleteLater();  // once the engine's call has returned
+        return answer;
+    }
+
+    QPointer<TWebBrowser> m_browser;
+    QPointer<TPageBoxes> m_boxes;
+    bool m_inBox = false;
+    bool m_retired = false;
 };
 
 // Serves the page scheme: the file of the page folder that the path names,
-// read-only, found by the lab-file rule (which keeps names and links inside
-// the folder); anything else fails as not found. Every load of the pages
-// meets it, whatever asks: a page, a frame, a script, a worker of any kind
-// or its imports.
+// read-only, as the HTML view serves its lab files (which keeps names and
+// links inside the folder and files within their bound); anything else
+// fails as not found. Every load of the pages meets it, whatever asks: a
+// page, a frame, a script, a worker of any kind or its imports.
 class PageFolderSchemeHandler : public QWebEngineUrlSchemeHandler {
 public:
-    PageFolderSchemeHandler(const TWebBrowser& browser, QObject* parent)
+    PageFolderSchemeHandler(TWebBrowser* browser, QObject* parent)
         : QWebEngineUrlSchemeHandler(parent), m_browser(browser)
     {
     }
@@ -97,17 +141,13 @@ public:
     void requestStarted(QWebEngineUrlRequestJob* job) override
     {
         const QUrl url = job->requestUrl();
-        const QString folder = m_browser.PageFolder();
-        const QString fileName =
-            isPageSchemeUrl(url) && !folder.isEmpty() ? LabRequestFile(folder, requestPath(url)) : QString();
-        if (fileName.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        auto* file = new QFile(fileName, job);  // read as the engine asks, freed with the job
-        if (!file->open(QIODevice::ReadOnly)) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
-        job->reply(LabContentType(fileName, file->peek(DeclarationSpan)), file);
+        const QString folder = m_browser ? m_browser->PageFolder() : QString();
+        if (!isPageSchemeUrl(url) || folder.isEmpty()) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        ServeFolderFile(job, folder, requestPath(url));
     }
 
 private:
-    const TWebBrowser& m_browser;
+    QPointer<TWebBrowser> m_browser;
 };
 
 }  // namespace
@@ -123,22 +163,27 @@ bool InsideFolder(const QString& folder, const QString& path)
     return !realFolder.isEmpty() && realPath.startsWith(realFolder + u'/');
 }
 
-TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent)
+TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), m_boxes(new TPageBoxes(this))
 {
     ReserveWebViewDrawing(this);
-    m_loadWait.setSingleShot(true);
-    m_loadWait.setInterval(LoadLimitMs);
-    connect(&m_loadWait, &QTimer::timeout, this, &TWebBrowser::askForAnswer);
-    m_answerWait.setSingleShot(true);
-    m_answerWait.setInterval(AnswerLimitMs);
-    connect(&m_answerWait, &QTimer::timeout, this, &TWebBrowser::replaceStuckPage);
+    connect(m_boxes, &TPageBoxes::Opened, &m_watch, &TPageWatch::Hold);
+    connect(m_boxes, &TPageBoxes::Closed, &m_watch, &TPageWatch::Release);
+    connect(&m_watch, &TPageWatch::Stuck, this, &TWebBrowser::replaceStuckPage);
+    connect(&m_watch, &TPageWatch::Ended, this, &TWebBrowser::replaceStuckPage);
 }
 
 TWebBrowser::~TWebBrowser()
 {
-    // The page must go before the profile that it was made with.
+    // The page must go before the profile that it was made with: a page
+    // that still waits in a box takes the profile along.
     delete m_view;
-    delete m_page;
+    auto* page = static_cast<PageFolderPage*>(m_page.data());
+    if (!page) return;
+    if (page->InBox()) {
+        m_profile->setParent(nullptr);
+        connect(page, &QObject::destroyed, m_profile, &QObject::deleteLater);
+    }
+    page->Retire();
 }
 
 void TWebBrowser::SetPageFolder(const QString& folder) { m_folder = folder; }
@@ -152,17 +197,40 @@ void TWebBrowser::Navigate(const QString& path)
     if (!InsideFolder(m_folder, path))
         throw Exception(QStringLiteral("Страница \"%1\" ведет за пределы папки \"%2\": страница не открыта")
                             .arg(path, m_folder));
-    if (!m_view) createView();
     m_url = QUrl::fromLocalFile(path);
     m_pageUrl = pageUrl(QDir::cleanPath(path).mid(QDir::cleanPath(m_folder).size() + 1));
+    // A page in a loop of boxes goes on with it until the next page has
+    // replaced it, and its boxes would then count as the next page's: it
+    // goes at once, with its script, and a fresh page loads.
+    if (!m_view) {
+        createView();
+    } else if (m_boxes->MayLoop()) {
+        m_watch.Stop();
+        replacePage();
+    }
+    m_boxes->NewPage();
     m_page->load(m_pageUrl);
-    watchLoad();
+    // A page whose script never ends holds its renderer, and with it every
+    // later navigation in it, for good, whether the script runs in the page
+    // on display or in the page that loads. So the page is watched until the
+    // navigation has ended. The watch runs from the first navigation that
+    // has not ended, so that presses in quick succession do not put it off.
+    if (!m_watch.Watching()) m_watch.Watch(m_page);
 }
 
 void TWebBrowser::SetVisible(bool visible)
 {
     m_visible = visible;
     if (m_view) m_view->setVisible(visible);
+    if (!visible) m_boxes->Silence();
+}
+
+void TWebBrowser::LeavePage() { m_boxes->Silence(); }
+
+void TWebBrowser::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_boxes->Silence();
 }
 
 void TWebBrowser::resizeEvent(QResizeEvent* event)
@@ -174,7 +242,7 @@ void TWebBrowser::resizeEvent(QResizeEvent* event)
 void TWebBrowser::createView()
 {
     m_profile = new QWebEngineProfile(this);  // off the record: nothing is stored
-    m_profile->installUrlSchemeHandler(PageScheme, new PageFolderSchemeHandler(*this, m_profile));
+    m_profile->installUrlSchemeHandler(PageScheme, new PageFolderSchemeHandler(this, m_profile));
     // A second layer behind the scheme, for the loads that pass it.
     m_profile->setUrlRequestInterceptor(new SchemeInterceptor(
         {QString::fromLatin1(PageScheme), QStringLiteral("data"), QStringLiteral("blob")}, m_profile));
@@ -190,53 +258,35 @@ void TWebBrowser::createView()
 
 QWebEnginePage* TWebBrowser::createPage()
 {
-    auto* page = new PageFolderPage(*this, m_profile, nullptr);
+    auto* page = new PageFolderPage(this, m_boxes, m_profile);
     connect(page, &QWebEnginePage::loadingChanged, this, &TWebBrowser::loadEnded);
     return page;
-}
-
-// A page whose script never ends holds its renderer, and with it every
-// later navigation in it, for good, whether the script runs in the page on
-// display or in the page that loads. So a navigation that has not ended in
-// time has the page asked for an answer: while answers come, the load goes
-// on; an answer that does not come in time marks the page as stuck. The
-// times run from the first navigation that has not ended, so that presses
-// in quick succession do not put the check off.
-void TWebBrowser::watchLoad()
-{
-    if (!m_loadWait.isActive() && !m_answerWait.isActive()) m_loadWait.start();
-}
-
-void TWebBrowser::askForAnswer()
-{
-    const QPointer<TWebBrowser> self(this);
-    const QPointer<QWebEnginePage> asked(m_page);
-    m_page->runJavaScript(QStringLiteral("0"), QWebEngineScript::ApplicationWorld, [self, asked](const QVariant&) {
-        if (!self || !asked || asked != self->m_page || !self->m_answerWait.isActive()) return;
-        self->m_answerWait.stop();
-        self->m_loadWait.start();
-    });
-    m_answerWait.start();
 }
 
 // The navigation asked for last has ended, shown or failed.
 void TWebBrowser::loadEnded(const QWebEngineLoadingInfo& loading)
 {
     if (loading.url() != m_pageUrl || loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) return;
-    m_loadWait.stop();
-    m_answerWait.stop();
+    m_watch.Stop();
 }
 
 // A fresh page in its own renderer shows the page asked for last; the stuck
-// one goes, and its renderer with it. A page that sticks at once again
-// waits for the next navigation.
+// one goes, and its renderer with it (also one that has ended). A page that
+// sticks at once again waits for the next navigation.
 void TWebBrowser::replaceStuckPage()
 {
-    QWebEnginePage* stuck = m_page;
+    replacePage();
+    m_page->load(m_pageUrl);
+}
+
+// A fresh page in a renderer of its own takes the place of the page on
+// display, which goes.
+void TWebBrowser::replacePage()
+{
+    QWebEnginePage* replaced = m_page;
     m_page = createPage();
     m_view->setPage(m_page);
-    delete stuck;
-    m_page->load(m_pageUrl);
+    static_cast<PageFolderPage*>(replaced)->Retire();
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pageboxes.h"
+#include "pagewatch.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
@@ -23,9 +25,11 @@ namespace platform {
 // served read-only through a URL scheme of their own: whatever a page,
 // frame, script or worker of any kind asks for, it gets a file of that
 // folder or nothing; no other file, and nothing that is not data held by the
-// page, so nothing leaves the machine either. Scripts run. A page that stops
-// answering (an endless script) does not hold the browser: the next
-// navigation replaces it.
+// page, so nothing leaves the machine either. Scripts run; a page's alerts,
+// confirmations and prompts are boxes of the program's (TPageBoxes), shown
+// while the page is in sight and never holding the window. A page that stops
+// answering (an endless script) does not hold the browser: a navigation that
+// meets it replaces it (see TPageWatch for how long it may work).
 class TWebBrowser : public QWidget {
     Q_OBJECT
 
@@ -47,6 +51,11 @@ public:
     void SetVisible(bool visible);
     bool Visible() const { return m_visible; }
 
+    // The student has left the page on display without a navigation (the
+    // window shows something else in its place): its box closes, and its
+    // later boxes are answered at once, until the next navigation.
+    void LeavePage();
+
     // The local file of the last accepted navigation (empty before the first).
     QUrl Url() const { return m_url; }
     // The page view, once the first navigation has created it.
@@ -54,14 +63,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void createView();
     QWebEnginePage* createPage();
-    void watchLoad();
-    void askForAnswer();
     void loadEnded(const QWebEngineLoadingInfo& loading);
     void replaceStuckPage();
+    void replacePage();
 
     bool m_visible = true;
     QString m_folder;
@@ -70,8 +79,8 @@ private:
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<QWebEnginePage> m_page;
-    QTimer m_loadWait;    // runs while a navigation of the caller's has not ended
-    QTimer m_answerWait;  // runs while the page owes an answer
+    TPageBoxes* m_boxes;
+    TPageWatch m_watch;  // while a navigation of the caller's has not ended
 };
 
 // Whether the local file lies inside the folder or one of its subfolders,

@@ -3,9 +3,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QOpenGLWidget>
-#include <QRegularExpression>
+#include <QTextStream>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <unistd.h>
 
 namespace platform {
@@ -18,17 +22,50 @@ const char* const ChromiumFlags = "QTWEBENGINE_CHROMIUM_FLAGS";
 // in /tmp where /dev/shm is small (containers).
 const char* const DefaultFlags = "--disable-gpu --disable-dev-shm-usage";
 
-const char* const BlinkFeaturesSwitch = "--disable-blink-features=";
-
 // Chromium 102's switches (each verified there with a loopback listener):
 // the host resolver's rule answers "not found" for every host, IP literals
 // included, before any look-up; the WebRTC policy drops every UDP socket of
 // a peer connection, whose TCP sockets then meet the resolver's rule.
-const char* const ContainmentSwitches =
-    " --host-resolver-rules=\"MAP * ~NOTFOUND\""
-    " --force-webrtc-ip-handling-policy=disable_non_proxied_udp"
-    " --disable-shared-workers";
+struct Switch {
+    const char* name;
+    const char* value;  // none for a switch without a value
+};
+const Switch ContainmentSwitches[] = {
+    {"host-resolver-rules", "MAP * ~NOTFOUND"},
+    {"force-webrtc-ip-handling-policy", "disable_non_proxied_udp"},
+    {"disable-shared-workers", nullptr},
+};
+const char* const BlinkFeaturesSwitch = "disable-blink-features";
 const char* const DisabledBlinkFeatures = "WebTransport";
+
+// Where Chromium stops reading switches: what follows is no switch.
+const QString EndOfSwitches = QStringLiteral("--");
+
+// The name of a switch as Chromium reads it ("--name=value", "-name" as
+// well); empty for an argument that is no switch.
+QString switchName(const QString& argument)
+{
+    const qsizetype prefix = argument.startsWith(EndOfSwitches) ? 2 : argument.startsWith(u'-') ? 1 : 0;
+    if (prefix == 0 || argument.size() == prefix) return QString();
+    return argument.mid(prefix).section(u'=', 0, 0);
+}
+
+QString switchValue(const QString& argument)
+{
+    const qsizetype equals = argument.indexOf(u'=');
+    return equals < 0 ? QString() : argument.mid(equals + 1);
+}
+
+// The command line again, as the engine splits it: a blank separates
+// arguments, and an argument with a blank stands in quotes. No argument
+// holds a quote (splitting takes them all away), so no quote is left open.
+QString joinChromiumFlags(const QStringList& arguments)
+{
+    QStringList quoted;
+    for (const QString& argument : arguments)
+        quoted.append(argument.contains(u' ') ? u'"' + argument + u'"' : argument);
+    return quoted.join(u' ');
+}
 
 void registerScheme(const char* name, QWebEngineUrlScheme::Flags flags)
 {
@@ -40,15 +77,59 @@ void registerScheme(const char* name, QWebEngineUrlScheme::Flags flags)
 
 }  // namespace
 
+std::optional<QStringList> SplitChromiumFlags(const QString& flags)
+{
+    QStringList arguments;
+    QString argument;
+    bool inArgument = false;
+    bool quoted = false;
+    for (const QChar c : flags) {
+        if (c == u'"') {
+            quoted = !quoted;
+            inArgument = true;
+        } else if (c == u' ' && !quoted) {
+            if (inArgument) arguments.append(std::exchange(argument, QString()));
+            inArgument = false;
+        } else {
+            argument += c;
+            inArgument = true;
+        }
+    }
+    if (quoted) return std::nullopt;
+    if (inArgument) arguments.append(argument);
+    return arguments;
+}
+
 QByteArray ContainedChromiumFlags(const QByteArray& flags)
 {
-    // A switch given twice counts once, with its last value: the blink
-    // features that the flags already turn off stay off with ours.
-    QByteArray features = DisabledBlinkFeatures;
-    static const QRegularExpression given(QStringLiteral("--disable-blink-features=\"?([^\\s\"]+)"));
-    const QRegularExpressionMatch match = given.match(QString::fromLocal8Bit(flags));
-    if (match.hasMatch()) features = match.captured(1).toLocal8Bit() + ',' + features;
-    return flags + ContainmentSwitches + ' ' + BlinkFeaturesSwitch + features;
+    std::optional<QStringList> given = SplitChromiumFlags(QString::fromLocal8Bit(flags));
+    if (!given) {
+        QTextStream(stderr) << QStringLiteral("Флаги %1 не учтены: в них непарная кавычка (%2)")
+                                   .arg(QString::fromLatin1(ChromiumFlags), QString::fromLocal8Bit(flags))
+                            << Qt::endl;
+        given = SplitChromiumFlags(QString::fromLatin1(DefaultFlags));
+    }
+    QStringList engine;
+    for (const Switch& own : ContainmentSwitches)
+        engine.append(QStringLiteral("--") + QString::fromLatin1(own.name)
+                      + (own.value ? u'=' + QString::fromLatin1(own.value) : QString()));
+    // The blink features that the flags turn off stay off with ours.
+    QStringList features;
+    QStringList kept;
+    bool switches = true;
+    for (const QString& argument : std::as_const(*given)) {
+        if (argument == EndOfSwitches) switches = false;
+        const QString name = switches ? switchName(argument) : QString();
+        const bool ours = std::any_of(std::begin(ContainmentSwitches), std::end(ContainmentSwitches),
+                                      [&](const Switch& own) { return name == QLatin1String(own.name); });
+        if (name == QLatin1String(BlinkFeaturesSwitch))
+            features += switchValue(argument).split(u',', Qt::SkipEmptyParts);
+        else if (!ours && !argument.isEmpty())
+            kept.append(argument);
+    }
+    features.append(QString::fromLatin1(DisabledBlinkFeatures));
+    engine.append(QStringLiteral("--") + QString::fromLatin1(BlinkFeaturesSwitch) + u'=' + features.join(u','));
+    return joinChromiumFlags(engine + kept).toLocal8Bit();
 }
 
 void PrepareWebEngine()

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QStringList>
 #include <QWebEngineUrlRequestInterceptor>
+#include <optional>
 
 class QWebEngineSettings;
 class QWidget;
@@ -16,15 +17,28 @@ namespace platform {
 // program runs as root (where the sandbox cannot start).
 void PrepareWebEngine();
 
-// The Chromium command line that the engine is started with: the flags given
-// (those of the environment, kept as given) and, after them, the switches
-// that no page can get around, whatever the flags before ask:
+// The Chromium command line that the engine is started with: the switches
+// that no page can get around, whatever the flags given ask, and after them
+// the flags given (those of the environment):
 // - no host name or address resolves, so no connection and no DNS query
 //   leaves the engine (pages, frames, workers, WebSocket, WebTransport,
 //   WebRTC over TCP, DNS prefetching and preconnections);
 // - WebRTC sends no UDP (no STUN, no TURN or ICE over UDP);
 // - pages have no WebTransport and no shared workers.
+// The flags are split as the engine splits them (SplitChromiumFlags); a
+// switch of ours that they name keeps our value (their copies go), and the
+// blink features that they turn off are turned off with ours. Flags that
+// cannot be split (a quote without its pair) are left out, with a warning
+// on standard error, and the defaults stand in their place. The result is
+// quoted so that the engine splits it into these arguments again.
 QByteArray ContainedChromiumFlags(const QByteArray& flags);
+
+// The arguments of a command line as Qt WebEngine splits its flags: blanks
+// separate arguments, a double quote opens or closes a part in which blanks
+// belong to the argument, and the quotes themselves are left out. None when
+// a quote has no pair, where the engine would take the rest of the line for
+// one argument.
+std::optional<QStringList> SplitChromiumFlags(const QString& flags);
 
 // What every profile of the programs sets: no DNS prefetching, and no local
 // page that reaches remote URLs.

@@ -5,12 +5,12 @@
 
 #include "../fotrel/fotrel_windows.h"
 #include "testfiles.h"
+#include "xdotool.h"
 #include "uLabWork.h"
 #include "uMenuForm.h"
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QProcess>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -18,20 +18,11 @@
 
 using testing_support::BoxRecorder;
 using testing_support::RuntimeFolder;
+using desktop_testing::Type;
+using desktop_testing::Xdotool;
 using testing_support::WaitFor;
 
 namespace {
-
-void Xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(20000)) << "xdotool " << arguments.join(u' ').toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
-
-// Types keys, each pressed and let go ("Return", "KP_Enter", "Tab", "3").
-void Type(const QStringList& keys) { Xdotool(QStringList{QStringLiteral("key")} + keys); }
 
 // Lets the events that the X server has queued arrive.
 void Settle() { WaitFor([] { return false; }, 500); }

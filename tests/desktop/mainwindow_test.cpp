@@ -3,10 +3,10 @@
 // it is maximized or after the window manager has restored it.
 
 #include "testfiles.h"
+#include "xdotool.h"
 #include "uMenuForm.h"
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -18,6 +18,7 @@
 #include <string>
 
 using testing_support::RuntimeFolder;
+using desktop_testing::Xdotool;
 using testing_support::WaitFor;
 
 // Geometry as the window system has it, for the failure messages (defined
@@ -28,16 +29,6 @@ namespace {
 
 // Gives the window manager and the window the time to answer what was sent.
 void Settle() { WaitFor([] { return false; }, 700); }
-
-// Runs xdotool, which hands pointer and key events to the X server's test
-// extension: the window manager sees them as it sees the student's hands.
-void Xdotool(const QStringList& arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    ASSERT_TRUE(process.waitForFinished(20000)) << "xdotool " << arguments.join(u' ').toStdString();
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-}
 
 enum class Drag { Corner, AltRightButton };
 

@@ -162,7 +162,8 @@ TEST(LabWindowWorkPages, AnEndlessScriptLeavesThePagingWorking)
         SCOPED_TRACE(round);
         ASSERT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("looping"); }));
         f.BitBtn2->click();
-        EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("2"); }));
+        EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("2"); },
+                                             platform::TPageWatch::StuckLimitMs + 30000));
         f.BitBtn2->click();
         EXPECT_TRUE(testing_support::WaitFor([&] { return shown() == QStringLiteral("3"); }));
         f.BitBtn3->click();

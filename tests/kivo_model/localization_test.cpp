@@ -59,6 +59,8 @@ TEST(LocalizationTest, TextsAsTheShellShowsThem)
          "области появится описание элемента. Для переключения значения тока накачки Iн используйте кнопки "
          "справа. Для возврата к главному меню программы нажмите кнопку \"Меню\" справа внизу. При затруднениях "
          "воспользуйтесь кнопкой \"Указания\" справа внизу."},
+        {resPageFailed,
+         "Ошибка показа страницы \"%s\": страница перестала отвечать или завершилась с ошибкой. Раздел не пройден."},
     };
     for (const auto& expected : texts)
         EXPECT_EQ(LoadResText(expected.name), QString::fromUtf8(expected.text)) << expected.name;
@@ -66,7 +68,7 @@ TEST(LocalizationTest, TextsAsTheShellShowsThem)
 
 TEST(LocalizationTest, OnlyTheStartUpErrorsBreakLinesAndWithLineFeedsAlone)
 {
-    for (int name = resInfoReadForm; name <= resWorkbenchInstructions; ++name) {
+    for (int name = resInfoReadForm; name <= resPageFailed; ++name) {
         const QString text = LoadResText(TResourceText(name));
         EXPECT_FALSE(text.isEmpty()) << name;
         EXPECT_FALSE(text.contains(u'\r')) << name;

@@ -10,6 +10,8 @@
 #include "uAboutBox.h"
 #include "uResultDlg.h"
 #include "htmlview.h"
+#include "pagewatch.h"
+#include "viewscript.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,6 +28,9 @@
 
 #include <ostream>
 #include <memory>
+#include <string>
+
+#include <csignal>
 
 using testing_support::BoxRecorder;
 using testing_support::CurrentDir;
@@ -454,6 +459,71 @@ TEST_F(MainFormTest, ReadInformationPageIsPassedAndLeadsBackToTheMenu)
     EXPECT_TRUE(LabWork->Chapters.Items(0)->Passed);
     EXPECT_EQ(MenuButtons[1]->Glyph().toImage(), GlyphImage("BUBBLE_RED"));
 }
+
+// A page whose renderer is killed (as the system's memory guard kills one
+// that grew without end) or never finishes its work.
+enum class RendererFailure { Killed, Hung };
+
+struct FailedPageCase {
+    const char* label;
+    int chapter;
+    RendererFailure how;
+    const char* shownName;
+};
+
+void PrintTo(const FailedPageCase& c, std::ostream* os) { *os << c.label; }
+
+class FailedPageTest : public MainFormTest, public ::testing::WithParamInterface<FailedPageCase> {};
+
+TEST_P(FailedPageTest, LeadsBackToTheMenuWithABoxThatNamesThePage)
+{
+    const FailedPageCase& c = GetParam();
+    ShowLab(Header("Лаба", "") + InfoChapter("A", 1, "", "a.htm")
+            + "[Q]\nType=Examination\nTitle=Тест по теории\nIdentifier=7\nQuestions=1\nHeading=Проверка\n"
+            + InfoChapter("B", 2, "", "b.htm"));
+    m_start.writeAnsi("lab/a.htm", "<html><body><p>Лазерный диод</p></body></html>");
+    m_start.writeAnsi("lab/b.htm", "<html><body><p>Светодиод</p></body></html>");
+    m_start.writeAnsi("lab/c007.q001.v.q", "<input name=q1 value=a>\n<!--END-->\nq1=a\n");
+    bool loaded = false;
+    QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::PageLoaded, [&](bool ok) { loaded = ok; });
+    MenuButtons[c.chapter]->click();
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    QWebEnginePage* page = m_form->FHTMLView->View()->page();
+    const qint64 failed = page->renderProcessPid();
+    if (c.how == RendererFailure::Killed) ::kill(pid_t(failed), SIGKILL);
+    else
+        page->runJavaScript(QStringLiteral("for (;;) {}"), QWebEngineScript::ApplicationWorld);
+
+    ASSERT_TRUE(WaitFor([&] { return !m_boxes.boxes().isEmpty(); }, platform::TPageWatch::StuckLimitMs + 30000));
+    EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsMenu);
+    ASSERT_EQ(m_boxes.boxes().size(), 1);
+    const platform::BoxRequest& box = m_boxes.boxes().first();
+    EXPECT_EQ(box.text, QStringLiteral("Ошибка показа страницы \"%1\": страница перестала отвечать или завершилась "
+                                       "с ошибкой. Раздел не пройден.")
+                            .arg(QString::fromUtf8(c.shownName)));
+    EXPECT_EQ(box.caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(box.icon, platform::BoxIcon::Error);
+    EXPECT_EQ(box.kind, platform::BoxKind::MessageBox);
+    EXPECT_EQ(box.owner, m_form.get());
+    EXPECT_FALSE(LabWork->Chapters.Items(c.chapter)->Passed);
+
+    // The next page shows in a renderer of its own.
+    loaded = false;
+    MenuButtons[2]->click();
+    ASSERT_TRUE(WaitFor([&] { return loaded; }));
+    EXPECT_NE(m_form->FHTMLView->View()->page()->renderProcessPid(), failed);
+    EXPECT_TRUE(testing_support::RunInView(m_form->FHTMLView->View(), "document.body.textContent")
+                    .toString()
+                    .contains(QStringLiteral("Светодиод")));
+    EXPECT_EQ(m_boxes.boxes().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, FailedPageTest,
+    ::testing::Values(FailedPageCase{"InformationPageKilled", 0, RendererFailure::Killed, ".\\a.htm"},
+                      FailedPageCase{"InformationPageHung", 0, RendererFailure::Hung, ".\\a.htm"},
+                      FailedPageCase{"QuizKilled", 1, RendererFailure::Killed, "Тест по теории"}),
+    [](const ::testing::TestParamInfo<FailedPageCase>& info) { return std::string(info.param.label); });
 
 class QuizNavigationTest : public MainFormTest {
 protected:

@@ -4,6 +4,7 @@
 #include "viewscript.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -263,6 +264,32 @@ TEST_F(HtmlViewTest, ReferencesToWhatIsNoRegularFileFailAtOnce)
     EXPECT_EQ(evaluate("document.getElementById('g').naturalWidth").toInt(), 4);
     for (const char* id : {"p", "s", "f"})
         EXPECT_EQ(evaluate(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id)).toInt(), 0) << id;
+}
+
+TEST_F(HtmlViewTest, PicturesAboveTheBoundAreNotServed)
+{
+    // A picture with zeros after its end, which decoders pass over.
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    lab.writeOfSize("at-bound.png", platform::MaxServedFileSize, png);
+    lab.writeOfSize("above-bound.png", platform::MaxServedFileSize + 1, png);
+    lab.writeOfSize("huge.png", qint64(64) * 1024 * 1024 * 1024, png);
+
+    ASSERT_TRUE(load("<html><body><img id=a src=\"at-bound.png\"><img id=b src=\"above-bound.png\">"
+                     "<img id=h src=\"huge.png\"></body></html>"));
+    const auto loadedWidth = [&](const char* id) {
+        const QString script = QStringLiteral("(function () { var i = document.getElementById('%1');"
+                                              " return i.complete ? i.naturalWidth : -1; })()")
+                                   .arg(QString::fromLatin1(id));
+        waitUntil([&] { return evaluate(script).toInt() >= 0; }, 60000);
+        return evaluate(script).toInt();
+    };
+    EXPECT_EQ(loadedWidth("a"), 4);
+    EXPECT_EQ(loadedWidth("b"), 0);
+    EXPECT_EQ(loadedWidth("h"), 0);
 }
 
 TEST_F(HtmlViewTest, NoRequestLeavesTheMachine)

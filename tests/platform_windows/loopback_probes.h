@@ -13,6 +13,13 @@
 
 namespace loopback_testing {
 
+// The script with TCP_PORT and UDP_PORT replaced by the given ports.
+inline QString Aimed(QString script, quint16 tcpPort, quint16 udpPort)
+{
+    return script.replace(QStringLiteral("TCP_PORT"), QString::number(tcpPort))
+        .replace(QStringLiteral("UDP_PORT"), QString::number(udpPort));
+}
+
 // A TCP server and a UDP socket on 127.0.0.1, each on a port that the system
 // chooses, counting what reaches them.
 class LoopbackListener {
@@ -40,12 +47,10 @@ public:
     int connections() const { return m_connections; }
     int datagrams() const { return m_datagrams; }
 
-    // The script with TCP_PORT and UDP_PORT replaced by the listener's ports.
-    QString aimed(QString script) const
-    {
-        return script.replace(QStringLiteral("TCP_PORT"), QString::number(m_tcp.serverPort()))
-            .replace(QStringLiteral("UDP_PORT"), QString::number(m_udp.localPort()));
-    }
+    quint16 tcpPort() const { return m_tcp.serverPort(); }
+    quint16 udpPort() const { return m_udp.localPort(); }
+    // The script aimed at the listener's ports.
+    QString aimed(const QString& script) const { return Aimed(script, tcpPort(), udpPort()); }
 
 private:
     QTcpServer m_tcp;

@@ -1,6 +1,7 @@
 #include "webbrowser.h"
 
 #include "errors.h"
+#include "htmlview_scheme.h"
 #include "loopback_probes.h"
 #include "testfiles.h"
 #include "viewscript.h"
@@ -43,6 +44,19 @@ bool WaitForLoad(TWebBrowser& browser, int milliseconds = 20000)
     loop.exec();
     return ok;
 }
+
+// The resident memory of a page's renderer in bytes; 0 when it cannot be read.
+qint64 RendererMemory(QWebEnginePage* page)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(page->renderProcessPid()));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+
+// Long enough for a stuck page to be noticed and replaced on a busy machine.
+constexpr int NoticeLimitMs = platform::TPageWatch::StuckLimitMs + 30000;
 
 void Wait(int milliseconds)
 {
@@ -173,9 +187,36 @@ TEST(WebBrowser, APageThatStopsAnsweringGivesWayToTheNextNavigation)
             browser.Navigate(dir.file(QStringLiteral("web/stuck.htm")));
             ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("looping"); }));
             browser.Navigate(dir.file(QStringLiteral("web/next.htm")));
-            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); }));
+            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == QStringLiteral("next"); },
+                                                 NoticeLimitMs));
             EXPECT_EQ(browser.Url().toLocalFile(), dir.file(QStringLiteral("web/next.htm")));
         }
+    }
+}
+
+// A page whose start-up scripts work for seconds on end, as a page that
+// draws its figures may on a slow machine, is shown once: its scripts run
+// once, however long the work takes within the limit.
+TEST(WebBrowser, APageThatWorksForSecondsAtItsStartIsShownOnce)
+{
+    for (const int workMs : {1800, 5000}) {
+        SCOPED_TRACE(workMs);
+        TempDir dir;
+        dir.writeBytes(QStringLiteral("web/busy.htm"),
+                       Page(QStringLiteral("busy"),
+                            QStringLiteral("<script>var runs = Number(localStorage.getItem('runs')) + 1;"
+                                           " localStorage.setItem('runs', runs);"
+                                           " var end = Date.now() + %1; while (Date.now() < end) {}"
+                                           " document.title = 'runs ' + runs;</script>")
+                                .arg(workMs)));
+        TWebBrowser browser;
+        browser.SetPageFolder(dir.file(QStringLiteral("web")));
+        browser.resize(400, 300);
+        browser.show();
+        browser.Navigate(dir.file(QStringLiteral("web/busy.htm")));
+        ASSERT_TRUE(WaitForLoad(browser, NoticeLimitMs));
+        // Once loaded, the page is no longer watched: nothing replaces it.
+        EXPECT_EQ(browser.View()->title(), QStringLiteral("runs 1"));
     }
 }
 
@@ -412,6 +453,30 @@ TEST_F(PageFolderTest, PagesKeepTheirBlobsAndData)
                 "f.onload = function () { var x = new XMLHttpRequest(); x.open('GET', f.src, false); x.send();"
                 " report(f.contentDocument.title + ', ' + x.responseText.length); }; document.body.appendChild(f);");
     EXPECT_EQ(output(), QStringLiteral("from blob, 24"));
+}
+
+// A file above the bound is not served however it is asked for, and the
+// asking costs the page's renderer nothing; a file at the bound arrives whole.
+TEST_F(PageFolderTest, FilesAboveTheBoundAreNotServed)
+{
+    constexpr qint64 GiB = 1024 * 1024 * 1024;
+    dir.writeOfSize(QStringLiteral("web/at-bound.bin"), platform::MaxServedFileSize, "");
+    dir.writeOfSize(QStringLiteral("web/above-bound.bin"), platform::MaxServedFileSize + 1, "");
+    dir.writeOfSize(QStringLiteral("web/huge.bin"), 64 * GiB, "");
+    const auto read = [&](const char* name) {
+        run("page", QStringLiteral("var x = new XMLHttpRequest(); x.responseType = 'arraybuffer';"
+                                   " x.onload = function () { report(x.status + ' ' + x.response.byteLength); };"
+                                   " x.onerror = function () { report('failed'); }; x.open('GET', '%1'); x.send();")
+                        .arg(QString::fromLatin1(name)));
+        testing_support::WaitFor([&] { return !evaluate("out.textContent").toString().isEmpty(); }, 60000);
+        return evaluate("out.textContent").toString();
+    };
+    EXPECT_EQ(read("at-bound.bin"), QStringLiteral("200 %1").arg(platform::MaxServedFileSize));
+    EXPECT_EQ(read("above-bound.bin"), QStringLiteral("failed"));
+    const qint64 before = RendererMemory(browser.View()->page());
+    ASSERT_GT(before, 0);
+    EXPECT_EQ(read("huge.bin"), QStringLiteral("failed"));
+    EXPECT_LT(RendererMemory(browser.View()->page()) - before, platform::MaxServedFileSize);
 }
 
 TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
