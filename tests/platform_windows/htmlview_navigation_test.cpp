@@ -151,13 +151,15 @@ TEST(HtmlViewRenderer, StartedAheadItReportsOnlyThePagesItIsGiven)
     THTMLViewer viewer;
     viewer.show();
     QList<bool> loaded;
+    bool started = false;
     QObject::connect(&viewer, &THTMLViewer::PageLoaded, [&](bool ok) { loaded.append(ok); });
+    QObject::connect(&viewer, &THTMLViewer::RendererStarted, [&] { started = true; });
     EXPECT_EQ(viewer.View(), nullptr) << "the renderer waits for its start";
 
     viewer.StartRenderer();
     ASSERT_NE(viewer.View(), nullptr);
     QWebEngineView* view = viewer.View();
-    WaitFor([] { return false; }, 1500);
+    ASSERT_TRUE(WaitFor([&] { return started; })) << "the empty start page has loaded";
     EXPECT_TRUE(loaded.isEmpty()) << "the empty start page is not a page of the program";
 
     viewer.StartRenderer();

@@ -5,11 +5,9 @@
 #include "testfiles.h"
 #include "viewscript.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -29,26 +27,17 @@ QByteArray Page(const QString& title, const QString& body = {})
         .toUtf8();
 }
 
-// Runs the event loop until the browser's page has loaded, or for at most
-// the given time; returns whether the load succeeded.
-bool WaitForLoad(TWebBrowser& browser, int milliseconds = 20000)
+// Runs the event loop until the browser's page has loaded; whether the load
+// succeeded.
+bool WaitForLoad(TWebBrowser& browser)
 {
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &loop, [&](bool success) {
+    QObject context;
+    bool finished = false, ok = false;
+    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &context, [&](bool success) {
+        finished = true;
         ok = success;
-        loop.quit();
     });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return ok;
-}
-
-void Wait(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+    return testing_support::WaitFor([&] { return finished; }) && ok;
 }
 
 }  // namespace
@@ -143,7 +132,7 @@ TEST(WebBrowser, NoRequestLeavesTheMachine)
     // A page can still be sent elsewhere from inside the engine (a link, a
     // script); the profile refuses that too.
     browser.View()->load(QUrl(remote));
-    Wait(1500);
+    WaitForLoad(browser);  // refused; had it reached the server, it would wait for an answer in vain
 
     EXPECT_EQ(connections, 0);
 }
