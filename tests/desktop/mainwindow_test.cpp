@@ -46,8 +46,9 @@ QStringList At(const QPoint& p) { return {QString::number(p.x()), QString::numbe
 // drag takes the frame's bottom-right corner with the left button; the other
 // takes the window anywhere with Alt and the right button, openbox's binding
 // for resizing. Each step waits until the window manager has taken the one
-// before, which it would otherwise merge into it; beforeRelease runs between
-// the last movement and the release.
+// before: it merges a movement with later ones that it has already received
+// (even across the press). beforeRelease runs between the last movement and
+// the release.
 void DragWindow(XServerView& x, WId window, Drag kind, const QPoint& offset,
                 const std::function<void()>& beforeRelease = {})
 {
@@ -56,12 +57,14 @@ void DragWindow(XServerView& x, WId window, Drag kind, const QPoint& offset,
     const QPoint from =
         corner ? frame.bottomRight() - QPoint(1, 1) : frame.center() + QPoint(frame.width() / 4, frame.height() / 4);
     const QString button = corner ? QStringLiteral("1") : QStringLiteral("3");
-    QStringList press = QStringList{"mousemove"} + At(from);
+    QStringList press;
     if (!corner) press += {"keydown", "alt"};
     press += QStringList{"mousedown", button, "mousemove"} + At(from + offset / 2);
     QStringList release{"mouseup", button};
     if (!corner) release += {"keyup", "alt"};
 
+    ASSERT_TRUE(Xdotool(QStringList{"mousemove"} + At(from)));
+    ASSERT_TRUE(x.WaitForWindowManager());
     ASSERT_TRUE(Xdotool(press));
     ASSERT_TRUE(x.WaitForWindowManager());
     ASSERT_TRUE(Xdotool(QStringList{"mousemove"} + At(from + offset)));

@@ -3,6 +3,7 @@
 #include "testfiles.h"
 
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QMargins>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -123,6 +124,17 @@ bool XServerView::WaitForWindowManager()
         const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(event);
         return property.window == m_x->probe && property.atom == extents && property.state == XCB_PROPERTY_NEW_VALUE;
     });
+}
+
+bool XServerView::WaitForWindowManagerAfterTheProgram()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11) return false;
+    xcb_connection_t* toolkit = x11->connection();
+    xcb_flush(toolkit);
+    // A request with an answer: the X server takes a connection's requests in order.
+    Own(xcb_get_input_focus_reply(toolkit, xcb_get_input_focus(toolkit), nullptr));
+    return WaitForWindowManager();
 }
 
 QRect XServerView::ClientArea(WId window)

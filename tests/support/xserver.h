@@ -34,6 +34,9 @@ public:
     // window of this connection, and it takes its events in order. Whether
     // the answer came.
     bool WaitForWindowManager();
+    // The same, after the X server has taken what the program itself has
+    // asked for through the toolkit's connection until now.
+    bool WaitForWindowManagerAfterTheProgram();
 
     // A window's client area on the screen, as the X server has it now
     // (empty when there is no such window), and its frame: the client area
