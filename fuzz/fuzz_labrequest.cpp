@@ -15,7 +15,6 @@
 #include <QFileInfo>
 #include <cstdint>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -24,50 +23,28 @@ namespace {
 QString labFolder;
 QString labRoot;  // its canonical path
 
-void makeLink(const QString& target, const QString& link)
-{
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(labFolder + u'/' + link).constData()) != 0)
-        fuzzing::Fail("cannot link", link);
-}
-
 void makeLab()
 {
-    const QString outside = fuzzing::FreshFolder(QStringLiteral("outside"));
-    fuzzing::WriteFile(outside + QStringLiteral("/secret.htm"), "<html></html>");
-    labFolder = fuzzing::FreshFolder(QStringLiteral("lab"));
+    const auto [lab, outside] = fuzzing::FreshLabBesideOutside(QStringLiteral("secret.htm"), "<html></html>");
+    labFolder = lab;
     const QStringList files = {
         QStringLiteral("quest.css"),     QStringLiteral("Page.HTM"),      QStringLiteral("twin.htm"),
         QStringLiteral("TWIN.htm"),      QStringLiteral("Рисунок.png"),   QStringLiteral("img/pic.PNG"),
         QStringLiteral("img/Deep/x.jpg"), QStringLiteral("noext"),        QStringLiteral("Папка/Файл.html"),
     };
-    for (const QString& file : files) {
-        QDir().mkpath(QFileInfo(labFolder + u'/' + file).path());
-        fuzzing::WriteFile(labFolder + u'/' + file, "x");
-    }
+    fuzzing::WriteSmallFiles(labFolder, files);
     QDir().mkpath(labFolder + QStringLiteral("/folder.htm"));
-    makeLink(QStringLiteral("quest.css"), QStringLiteral("link_in.css"));
-    makeLink(QStringLiteral("img"), QStringLiteral("link_img"));
-    makeLink(QStringLiteral("../outside/secret.htm"), QStringLiteral("link_out.htm"));
-    makeLink(outside, QStringLiteral("link_dir_out"));
-    makeLink(QStringLiteral("nowhere.htm"), QStringLiteral("link_dangling.htm"));
-    makeLink(QStringLiteral("link_loop.htm"), QStringLiteral("link_loop.htm"));
+    fuzzing::MakeLinks(labFolder, {{QStringLiteral("quest.css"), QStringLiteral("link_in.css")},
+                                   {QStringLiteral("img"), QStringLiteral("link_img")},
+                                   {QStringLiteral("../outside/secret.htm"), QStringLiteral("link_out.htm")},
+                                   {outside, QStringLiteral("link_dir_out")},
+                                   {QStringLiteral("nowhere.htm"), QStringLiteral("link_dangling.htm")},
+                                   {QStringLiteral("link_loop.htm"), QStringLiteral("link_loop.htm")}});
     if (::mkfifo(QFile::encodeName(labFolder + QStringLiteral("/pipe.htm")).constData(), 0600) != 0)
         fuzzing::Fail("cannot make a pipe");
     labRoot = QFileInfo(labFolder).canonicalFilePath();
     // The look-up names its folder: the current directory is another one.
     if (!QDir::setCurrent(outside)) fuzzing::Fail("cannot enter", outside);
-}
-
-bool withinLab(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical.startsWith(labRoot + u'/');
-}
-
-bool isRegularFile(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 // A request that names a place outside the folder, whatever is there.
@@ -84,8 +61,8 @@ void checkRequest(const QString& request)
 {
     const QString found = LabRequestFile(labFolder, request);
     if (found.isEmpty()) return;
-    FUZZ_CHECK(withinLab(found), request + QStringLiteral(" -> ") + found);
-    FUZZ_CHECK(isRegularFile(found), request + QStringLiteral(" -> ") + found);
+    FUZZ_CHECK(fuzzing::WithinFolder(labRoot, found), request + QStringLiteral(" -> ") + found);
+    FUZZ_CHECK(fuzzing::IsRegularFile(found), request + QStringLiteral(" -> ") + found);
     FUZZ_CHECK(!leavesFolder(request), request + QStringLiteral(" -> ") + found);
 }
 
