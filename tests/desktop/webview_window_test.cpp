@@ -77,15 +77,15 @@ TEST(DesktopWebViewWindow, LabShellStaysOneMaximizedWindowWhenItsFirstPageShows)
     ASSERT_TRUE(form->StartedUp());
     WindowChanges changes(form.get());
     XServerView x;
-    // The menu comes first, then the page renderer and the page's warm-up:
-    // a drawing wait asked after the warm-up's own ends after it.
-    bool warmedUp = false;
-    QObject::connect(form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] {
-        form->FHTMLView->WhenPageDrawn(form.get(), [&] { warmedUp = true; }, testing_support::GenerousWaitMs);
-    });
+    // The menu comes first, then the page renderer and the page's warm-up,
+    // which shows the HTML page beneath the menu and hides it at its end.
+    bool started = false;
+    QObject::connect(form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] { started = true; });
     form->show();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(WaitFor([&] { return form->frameGeometry().size() == available.size() && warmedUp; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return form->frameGeometry().size() == available.size() && started && form->tsHTML->isHidden();
+    }));
     ASSERT_TRUE(Settled(x, *form));
     const NativeWindow before = Capture(*form);
     const int changesBefore = changes.count;

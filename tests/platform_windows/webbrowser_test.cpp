@@ -355,7 +355,6 @@ TEST_F(PageFolderTest, FramesAndPicturesShowTheFilesOfTheFolderOnly)
                         "<img id=ownpic src=\"own.png\"><img id=secretpic src=\"../secret.png\">"
                         "<img id=abspic src=\"%2\">")
              .arg(url(QStringLiteral("secret.htm")), url(QStringLiteral("secret.png"))));
-    testing_support::WaitFor([] { return false; }, 1000);
     const auto frameText = [this](const char* id) {
         return evaluate(QStringLiteral("(function () { try { var d = document.getElementById('%1').contentDocument;"
                                        " return d.title + ' ' + d.body.textContent; } catch (e) { return 'unreadable'; } })()")
