@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace platform;
 
@@ -21,44 +20,28 @@ namespace {
 QString labFolder;
 QString labRoot;  // its canonical path
 
-void makeLink(const QString& target, const QString& link)
-{
-    if (::symlink(QFile::encodeName(target).constData(), QFile::encodeName(labFolder + u'/' + link).constData()) != 0)
-        fuzzing::Fail("cannot link", link);
-}
-
 void makeLab()
 {
-    const QString outside = fuzzing::FreshFolder(QStringLiteral("outside"));
-    fuzzing::WriteFile(outside + QStringLiteral("/secret.txt"), "secret");
-    labFolder = fuzzing::FreshFolder(QStringLiteral("lab"));
+    const auto [lab, outside] = fuzzing::FreshLabBesideOutside(QStringLiteral("secret.txt"), "secret");
+    labFolder = lab;
     const QStringList files = {
         QStringLiteral("labwork.lbw"),  QStringLiteral("Readme.TXT"),       QStringLiteral("twin.txt"),
         QStringLiteral("TWIN.txt"),     QStringLiteral("Пример.htm"),       QStringLiteral("c001.q001.v1.q"),
         QStringLiteral("C001.Q001.V2.q"), QStringLiteral("c001.q002.range.q"), QStringLiteral("sub/Inner.htm"),
         QStringLiteral("sub/inner.HTM"), QStringLiteral("sub/Deep/x.q"),    QStringLiteral("Папка/Файл.txt"),
     };
-    for (const QString& file : files) {
-        QDir().mkpath(QFileInfo(labFolder + u'/' + file).path());
-        fuzzing::WriteFile(labFolder + u'/' + file, "x");
-    }
-    makeLink(QStringLiteral("Readme.TXT"), QStringLiteral("link_in"));
-    makeLink(QStringLiteral("sub"), QStringLiteral("link_sub"));
-    makeLink(QStringLiteral("../outside/secret.txt"), QStringLiteral("link_out"));
-    makeLink(outside, QStringLiteral("link_dir_out"));
-    makeLink(QStringLiteral("nowhere"), QStringLiteral("link_dangling"));
-    makeLink(QStringLiteral("link_loop"), QStringLiteral("link_loop"));
-    makeLink(QStringLiteral("../lab/twin.txt"), QStringLiteral("sub/link_back"));
+    fuzzing::WriteSmallFiles(labFolder, files);
+    fuzzing::MakeLinks(labFolder, {{QStringLiteral("Readme.TXT"), QStringLiteral("link_in")},
+                                   {QStringLiteral("sub"), QStringLiteral("link_sub")},
+                                   {QStringLiteral("../outside/secret.txt"), QStringLiteral("link_out")},
+                                   {outside, QStringLiteral("link_dir_out")},
+                                   {QStringLiteral("nowhere"), QStringLiteral("link_dangling")},
+                                   {QStringLiteral("link_loop"), QStringLiteral("link_loop")},
+                                   {QStringLiteral("../lab/twin.txt"), QStringLiteral("sub/link_back")}});
     if (::mkfifo(QFile::encodeName(labFolder + QStringLiteral("/pipe")).constData(), 0600) != 0)
         fuzzing::Fail("cannot make a pipe");
     labRoot = QFileInfo(labFolder).canonicalFilePath();
     if (!QDir::setCurrent(labFolder)) fuzzing::Fail("cannot enter", labFolder);
-}
-
-bool withinLab(const QString& path)
-{
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    return canonical == labRoot || canonical.startsWith(labRoot + u'/');
 }
 
 bool leavesFolder(const QString& value)
@@ -68,18 +51,12 @@ bool leavesFolder(const QString& value)
            name.split(u'/').contains(QStringLiteral(".."));
 }
 
-bool isRegularFile(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 void checkFound(const LabFileName& found, const QString& value)
 {
     switch (found.status) {
     case LabFileStatus::Inside:
-        FUZZ_CHECK(withinLab(found.path), value + QStringLiteral(" -> ") + found.path);
-        FUZZ_CHECK(found.isFile == isRegularFile(found.path), value + QStringLiteral(" -> ") + found.path);
+        FUZZ_CHECK(fuzzing::WithinFolder(labRoot, found.path), value + QStringLiteral(" -> ") + found.path);
+        FUZZ_CHECK(found.isFile == fuzzing::IsRegularFile(found.path), value + QStringLiteral(" -> ") + found.path);
         break;
     case LabFileStatus::Missing:
     case LabFileStatus::Refused:

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fuzzing {
 
@@ -56,6 +59,42 @@ void WriteFile(const QString& path, QByteArrayView bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes.data(), bytes.size()) != bytes.size())
         Fail("cannot write", path);
+}
+
+void WriteSmallFiles(const QString& folder, const QStringList& names)
+{
+    for (const QString& name : names) {
+        const QString path = folder + u'/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        WriteFile(path, "x");
+    }
+}
+
+void MakeLinks(const QString& folder, const QList<QPair<QString, QString>>& links)
+{
+    for (const auto& [target, link] : links) {
+        const QByteArray path = QFile::encodeName(folder + u'/' + link);
+        if (::symlink(QFile::encodeName(target).constData(), path.constData()) != 0) Fail("cannot link", link);
+    }
+}
+
+LabBesideOutside FreshLabBesideOutside(const QString& outsideFile, QByteArrayView bytes)
+{
+    const QString outside = FreshFolder(QStringLiteral("outside"));
+    WriteFile(outside + u'/' + outsideFile, bytes);
+    return {FreshFolder(QStringLiteral("lab")), outside};
+}
+
+bool WithinFolder(const QString& canonicalFolder, const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical == canonicalFolder || canonical.startsWith(canonicalFolder + u'/');
+}
+
+bool IsRegularFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 QStringList EntriesBelow(const QString& folder)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,27 @@ QString EnterFreshFolder(const QString& name);
 void QuietLab();
 
 void WriteFile(const QString& path, QByteArrayView bytes);
+
+// Writes a file "x" of each name (a path inside the folder), making the
+// folders on the way.
+void WriteSmallFiles(const QString& folder, const QStringList& names);
+
+// Makes symbolic links in the folder: each pair is what the link points at,
+// as written, and the link's path inside the folder.
+void MakeLinks(const QString& folder, const QList<QPair<QString, QString>>& links);
+
+// A fresh folder "lab", made the place of the lab under test, and beside it
+// a fresh folder "outside" that holds one file; their paths.
+struct LabBesideOutside {
+    QString lab;
+    QString outside;
+};
+LabBesideOutside FreshLabBesideOutside(const QString& outsideFile, QByteArrayView bytes);
+
+// Whether the path, its links followed, is the folder of that canonical
+// path or lies inside it; whether it is a regular file, its links followed.
+bool WithinFolder(const QString& canonicalFolder, const QString& path);
+bool IsRegularFile(const QString& path);
 
 // Every entry below a folder, as paths relative to it, folders included,
 // without following links; sorted.

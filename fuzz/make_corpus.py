@@ -74,6 +74,27 @@ def labfiles():
         write("fuzz_labfiles", "%02d" % i, name.encode())
 
 
+def labrequest():
+    """A request path of a lab page, then after a line feed the first bytes of a document."""
+    html = b"<html><head><title>x</title></head><body></body></html>"
+    cases = {
+        "css": (b"/quest.css", b"body { color: navy }"), "case": (b"/QUEST.Css", b""),
+        "page": (b"/Page.htm", html), "page-utf8": (b"/page.HTM", b'<meta charset="utf-8">' + html),
+        "page-1251": (b"/twin.htm", b"<meta http-equiv=Content-Type content='text/html; charset=windows-1251'>"),
+        "backslashes": (b"/Img\\PIC.png", b"\x89PNG\r\n"), "deep": (b"/img/deep/X.JPG", b"\xff\xd8\xff"),
+        "cyrillic": ("/папка/файл.HTML".encode(), html), "picture": ("/рисунок.png".encode(), b""),
+        "no-extension": (b"/noext", html), "folder": (b"/folder.htm", b""), "climb": (b"/../outside/secret.htm", b""),
+        "climb-inside": (b"/img/../../outside/secret.htm", b""), "absolute": (b"//etc/passwd", b""),
+        "drive": (b"/C:/quest.css", b""), "share": (b"/\\\\server\\share\\quest.css", b""),
+        "link-in": (b"/link_in.css", b""), "link-folder": (b"/LINK_IMG\\pic.png", b""), "link-out": (b"/link_out.htm", b""),
+        "link-folder-out": (b"/link_dir_out/secret.htm", b""), "dangling": (b"/link_dangling.htm", b""),
+        "loop": (b"/link_loop.htm", b""), "pipe": (b"/pipe.htm", b""), "root": (b"/", b""), "empty": (b"", html),
+        "late-charset": (b"/page.htm", b" " * 9000 + b"<meta charset=koi8-r>"),
+    }
+    for name, (request, head) in cases.items():
+        write("fuzz_labrequest", name, request + b"\n" + head)
+
+
 SEPARATOR = "<!--END-->"
 
 
@@ -224,7 +245,7 @@ def labwork():
 
 
 def main():
-    for make in (inifile, conversions, labfiles, questions, schema, unzip, labwork):
+    for make in (inifile, conversions, labfiles, questions, schema, unzip, labwork, labrequest):
         make()
     return 0
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRect>
 #include <QScreen>
+#include <QSize>
 #include <QThread>
 #include <QToolButton>
 #include <QWidget>
@@ -161,7 +162,13 @@ private:
 
 // Fixes the window's size when the window system leaves it neither
 // maximized nor minimized (a minimized window keeps its maximized state for
-// its return). The program's own changes of the window's state come as
+// its return), at the size that it had while maximized, and gives it that
+// size back: the window manager may apply a drag's first movements before
+// the window hears that it left the maximized state, and a size fixed only
+// then would keep them. A size counts as the maximized one while the frame
+// is as large as the screen's work area, as a maximized frame is, so that a
+// drag's size that reaches the window before the state change is never
+// taken for it. The program's own changes of the window's state come as
 // events of the program, not of the window system, and change nothing here.
 class TSizeFixer : public QObject {
 public:
@@ -170,14 +177,26 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        if (event->type() == QEvent::Resize && m_window->isMaximized() && !m_window->isMinimized() && FrameAsLargeAsWorkArea())
+            m_maximizedSize = m_window->size();
         if (event->type() == QEvent::WindowStateChange && event->spontaneous() &&
             m_window->windowState() == Qt::WindowNoState)
-            m_window->setFixedSize(m_window->size());
+            m_window->setFixedSize(m_maximizedSize.isValid() ? m_maximizedSize : m_window->size());
         return false;
     }
 
 private:
+    // By size: the window's place may come after its size.
+    bool FrameAsLargeAsWorkArea() const
+    {
+        const QScreen* screen = m_window->screen();
+        if (!screen) return false;
+        const QSize frame = m_window->frameGeometry().size(), workArea = screen->availableGeometry().size();
+        return frame.width() >= workArea.width() && frame.height() >= workArea.height();
+    }
+
     QWidget* m_window;
+    QSize m_maximizedSize;
 };
 
 bool IsEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter; }

@@ -33,11 +33,13 @@ void CentreOnPrimaryScreen(QWidget* window);
 // Keeps a window that is shown maximized from changing its size by a drag
 // of its frame. A window manager maximizes only a window whose size hints
 // leave room to resize it, so the size stays free while the window is
-// maximized (its frame has no edge to drag then) and is fixed, at the size
-// that it has then, as soon as the window manager takes the window out of
-// the maximized state: through its menu or keys, or at the start of a drag
-// with its resize binding. The program's own changes of the window's state
-// leave the size free.
+// maximized (its frame has no edge to drag then). As soon as the window
+// manager takes the window out of the maximized state (through its menu or
+// keys, or at the start of a drag with its resize binding) the size is fixed
+// at the size that the window had while maximized, and given back to it if
+// the drag has already changed it, however late the window hears of the
+// change. The program's own changes of the window's state leave the size
+// free.
 void FixSizeOutsideMaximized(QWidget* window);
 
 // Enter and keypad Enter press the push or tool button of the window that

@@ -30,5 +30,6 @@ configure_sanitized() {
 export ASAN_OPTIONS="$(sanitizer_options asan.options)"
 export UBSAN_OPTIONS="$(sanitizer_options ubsan.options)"
 export LSAN_OPTIONS="suppressions=$sanitize_settings/lsan.supp:print_suppressions=0"
-# The fuzz targets run no web engine: every check of AddressSanitizer is on.
-fuzz_asan_options="$ASAN_OPTIONS:new_delete_type_mismatch=1"
+# The fuzz targets run no web engine: every check of AddressSanitizer is on,
+# and an allocation keeps its whole stack.
+fuzz_asan_options="$ASAN_OPTIONS:new_delete_type_mismatch=1:malloc_context_size=30"

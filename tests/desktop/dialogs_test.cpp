@@ -32,7 +32,7 @@ QString Ask(const QString& tool, const QStringList& arguments)
 {
     QProcess process;
     process.start(tool, arguments);
-    process.waitForFinished(5000);
+    if (!process.waitForFinished(testing_support::GenerousWaitMs)) ADD_FAILURE() << tool.toStdString() << " did not end";
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
@@ -57,10 +57,11 @@ QRect FrameOnScreen(QWidget& dialog)
 {
     const QStringList window{QStringLiteral("-id"), QString::number(dialog.winId())};
     QString info;
-    WaitFor([&] {
-        info = Ask(QStringLiteral("xwininfo"), window);
-        return info.contains(QStringLiteral("Map State: IsViewable"));
-    }, 5000);
+    if (!WaitFor([&] {
+            info = Ask(QStringLiteral("xwininfo"), window);
+            return info.contains(QStringLiteral("Map State: IsViewable"));
+        }))
+        return {};
     const QStringList sides =
         Property(dialog.winId(), "_NET_FRAME_EXTENTS").value_or(QString()).split(u',');  // left, right, top, bottom
     if (sides.size() != 4) return {};

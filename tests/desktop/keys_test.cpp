@@ -5,7 +5,7 @@
 
 #include "../fotrel/fotrel_windows.h"
 #include "testfiles.h"
-#include "xdotool.h"
+#include "xserver.h"
 #include "uLabWork.h"
 #include "uMenuForm.h"
 
@@ -18,25 +18,38 @@
 
 using testing_support::BoxRecorder;
 using testing_support::RuntimeFolder;
-using desktop_testing::Type;
-using desktop_testing::Xdotool;
 using testing_support::WaitFor;
 
 namespace {
 
-// Lets the events that the X server has queued arrive.
-void Settle() { WaitFor([] { return false; }, 500); }
+using testing_support::Type;
+using testing_support::Xdotool;
 
-// Counts the repetitions of a held key that reach a widget.
-class RepeatCounter : public QObject {
+// Counts the keys that reach a widget: the repetitions of a held key, and
+// the presses of Shift, which a test types after the keys that it checks:
+// the X server hands keys over in order, so once Shift has arrived, every
+// key typed before it has been taken.
+class KeyCounter : public QObject {
 public:
-    explicit RepeatCounter(QWidget* widget) { widget->installEventFilter(this); }
+    explicit KeyCounter(QWidget* widget) { widget->installEventFilter(this); }
     int repeats = 0;
+    int shifts = 0;
+
+    // Types Shift and waits until it has arrived.
+    bool TakenUpToHere()
+    {
+        const int before = shifts;
+        if (!Xdotool({QStringLiteral("key"), QStringLiteral("shift")})) return false;
+        return WaitFor([&] { return shifts > before; });
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->isAutoRepeat()) ++repeats;
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto& key = *static_cast<QKeyEvent*>(event);
+        if (key.isAutoRepeat()) ++repeats;
+        if (key.key() == Qt::Key_Shift) ++shifts;
         return false;
     }
 };
@@ -56,12 +69,12 @@ TEST(DesktopKeys, LabShellButtonsTakeEnterAndKeypadEnter)
     // A locked chapter: Enter held until the keyboard repeats it explains
     // the lock once.
     MenuButtons[1]->setFocus();
-    RepeatCounter counter(MenuButtons[1]);
-    Xdotool({QStringLiteral("keydown"), QStringLiteral("Return"), QStringLiteral("sleep"), QStringLiteral("1.5"),
-             QStringLiteral("keyup"), QStringLiteral("Return")});
-    ASSERT_TRUE(WaitFor([&] { return !boxes.boxes().isEmpty(); }));
-    Settle();
-    EXPECT_GT(counter.repeats, 0);
+    KeyCounter counter(MenuButtons[1]);
+    ASSERT_TRUE(Xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
+    const bool repeated = WaitFor([&] { return counter.repeats > 0; });
+    ASSERT_TRUE(Xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
+    ASSERT_TRUE(repeated);
+    ASSERT_TRUE(counter.TakenUpToHere());
     EXPECT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(form->Pages->currentWidget(), form->tsMenu);
 
@@ -91,9 +104,10 @@ TEST(DesktopKeys, VariantDialogTakesEnterOnItsOkButtonOnly)
             dialog.close();
             return;
         }
+        KeyCounter counter(dialog.Edit1);
         Type({QStringLiteral("4"), QStringLiteral("Return"), QStringLiteral("KP_Enter")});
-        Settle();
-        openAfterEnterInTheEditBox = dialog.isVisible() && dialog.Edit1->text() == QStringLiteral("4");
+        openAfterEnterInTheEditBox =
+            counter.TakenUpToHere() && dialog.isVisible() && dialog.Edit1->text() == QStringLiteral("4");
         Type({QStringLiteral("Tab")});
         okFocusedByTab = WaitFor([&] { return dialog.Button1->hasFocus(); });
         Type({QStringLiteral("Return")});

@@ -1,25 +1,26 @@
 // The lab shell's main window on a real desktop: a window manager frames it
 // and maximizes it, and no drag of the pointer gives it another size, while
-// it is maximized or after the window manager has restored it.
+// it is maximized or after the window manager has restored it, however late
+// the program hears of what the window manager did.
 
 #include "testfiles.h"
-#include "xdotool.h"
 #include "uMenuForm.h"
+#include "xserver.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
-#include <cstdlib>
-#include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 using testing_support::RuntimeFolder;
-using desktop_testing::Xdotool;
 using testing_support::WaitFor;
+using testing_support::XServerView;
+using testing_support::Xdotool;
 
 // Geometry as the window system has it, for the failure messages (defined
 // with the web view's window tests).
@@ -27,85 +28,90 @@ void PrintTo(const QRect& r, std::ostream* out);
 
 namespace {
 
-// Gives the window manager and the window the time to answer what was sent.
-void Settle() { WaitFor([] { return false; }, 700); }
+std::string Described(const QRect& r)
+{
+    std::ostringstream out;
+    PrintTo(r, &out);
+    return out.str();
+}
 
 enum class Drag { Corner, AltRightButton };
 
-// Presses a button at a point, moves the pointer by the offset in two steps
-// and lets the button go. The corner drag takes the frame's bottom-right
-// corner with the left button; the other takes the window anywhere with
-// Alt and the right button, openbox's binding for resizing.
-void DragWindow(QWidget& window, Drag kind, const QPoint& offset)
+QStringList At(const QPoint& p) { return {QString::number(p.x()), QString::number(p.y())}; }
+
+// Drags the window as a student's hands do, while the program takes none of
+// its events, so that it hears of the drag only later: presses a button,
+// moves the pointer by half the offset (the window manager starts its drag
+// there) and then by the whole offset, and lets the button go. The corner
+// drag takes the frame's bottom-right corner with the left button; the other
+// takes the window anywhere with Alt and the right button, openbox's binding
+// for resizing. Each step waits until the window manager has taken the one
+// before: it merges a movement with later ones that it has already received
+// (even across the press). beforeRelease runs between the last movement and
+// the release.
+void DragWindow(XServerView& x, WId window, Drag kind, const QPoint& offset,
+                const std::function<void()>& beforeRelease = {})
 {
-    const QRect frame = window.frameGeometry();
+    const QRect frame = x.Frame(window);
     const bool corner = kind == Drag::Corner;
-    const QPoint from = corner ? frame.bottomRight() - QPoint(1, 1) : frame.center() + QPoint(frame.width() / 4, frame.height() / 4);
-    const QPoint half = from + offset / 2, to = from + offset;
+    const QPoint from =
+        corner ? frame.bottomRight() - QPoint(1, 1) : frame.center() + QPoint(frame.width() / 4, frame.height() / 4);
     const QString button = corner ? QStringLiteral("1") : QStringLiteral("3");
-    const auto at = [](const QPoint& p) { return QStringList{QString::number(p.x()), QString::number(p.y())}; };
-    const QString pause = QStringLiteral("0.2");
-    QStringList steps = QStringList{"mousemove"} + at(from) + QStringList{"sleep", pause};
-    if (!corner) steps += {"keydown", "alt"};
-    steps += QStringList{"mousedown", button, "sleep", pause, "mousemove"} + at(half) + QStringList{"sleep", pause};
-    steps += QStringList{"mousemove"} + at(to) + QStringList{"sleep", pause, "mouseup", button};
-    if (!corner) steps += {"keyup", "alt"};
-    Xdotool(steps);
-    Settle();
-}
+    QStringList press;
+    if (!corner) press += {"keydown", "alt"};
+    press += QStringList{"mousedown", button, "mousemove"} + At(from + offset / 2);
+    QStringList release{"mouseup", button};
+    if (!corner) release += {"keyup", "alt"};
 
-xcb_atom_t Atom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// Asks the window manager to take the window out of the maximized state, as
-// its window menu or a pager does: a _NET_WM_STATE message to the root
-// window that removes both maximized states.
-void AskToLeaveMaximized(QWidget& window)
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    ASSERT_NE(x11, nullptr);
-    xcb_connection_t* connection = x11->connection();
-    xcb_client_message_event_t message;
-    std::memset(&message, 0, sizeof message);
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = xcb_window_t(window.winId());
-    message.type = Atom(connection, "_NET_WM_STATE");
-    message.data.data32[0] = 0;  // remove
-    message.data.data32[1] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
-    message.data.data32[2] = Atom(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
-    message.data.data32[3] = 1;  // from an application
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    ASSERT_TRUE(Xdotool(QStringList{"mousemove"} + At(from)));
+    ASSERT_TRUE(x.WaitForWindowManager());
+    ASSERT_TRUE(Xdotool(press));
+    ASSERT_TRUE(x.WaitForWindowManager());
+    ASSERT_TRUE(Xdotool(QStringList{"mousemove"} + At(from + offset)));
+    ASSERT_TRUE(x.WaitForWindowManager());
+    if (beforeRelease) beforeRelease();
+    ASSERT_TRUE(Xdotool(release));
+    ASSERT_TRUE(x.WaitForWindowManager());
 }
 
 QRect Available() { return QGuiApplication::primaryScreen()->availableGeometry(); }
 
+// When the program hears of what the window manager did: of its taking the
+// window out of the maximized state before the drag, between the drag's
+// movement and its release, or after the whole drag.
+enum class Answer { BeforeTheDrag, BeforeTheRelease, AfterTheDrag };
+
 class DesktopMainWindow : public ::testing::Test {
 protected:
     // Starts on the demo lab and waits until the window manager has
-    // maximized the window.
+    // maximized the window and the program has seen it so.
     void SetUp() override
     {
         platform::SetApplicationTitle(QStringLiteral("Kivo 1.0"));
         form = std::make_unique<TMainForm>(QStringList{QStringLiteral(DEMO_LAB_PACKAGE)});
         ASSERT_TRUE(form->StartedUp());
         form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->frameGeometry().size() == Available().size(); }))
-            << "frame " << form->frameGeometry().width() << "x" << form->frameGeometry().height();
-        Settle();
+        window = form->winId();
+        ASSERT_TRUE(WaitFor([&] { return form->isMaximized() && form->frameGeometry() == Available() && SeenAsItIs(); }))
+            << "frame " << Described(form->frameGeometry());
+        maximized = form->size();
+    }
+
+    // The program's window has the place and size that the X server has.
+    bool SeenAsItIs() { return form->geometry() == x.ClientArea(window); }
+
+    // The program has fixed the size that the window had while maximized
+    // and has that size.
+    bool SizeFixedAtTheMaximizedSize()
+    {
+        return x.FixedSize(window) == maximized && x.ClientArea(window).size() == maximized && SeenAsItIs();
     }
 
     RuntimeFolder runtime;
+    XServerView x;
     std::unique_ptr<TMainForm> form;
+    WId window = 0;
+    QSize maximized;
 };
 
 }  // namespace
@@ -118,10 +124,10 @@ TEST_F(DesktopMainWindow, StartsMaximizedOnTheScreen)
 
 TEST_F(DesktopMainWindow, MinimizedAndBroughtBackItIsMaximizedAgain)
 {
-    const QString window = QString::number(form->winId());
-    Xdotool({QStringLiteral("windowminimize"), window});
+    const QString id = QString::number(window);
+    ASSERT_TRUE(Xdotool({QStringLiteral("windowminimize"), id}));
     ASSERT_TRUE(WaitFor([&] { return form->isMinimized(); }));
-    Xdotool({QStringLiteral("windowactivate"), window});
+    ASSERT_TRUE(Xdotool({QStringLiteral("windowactivate"), id}));
     ASSERT_TRUE(WaitFor([&] { return !form->isMinimized() && form->isMaximized(); }));
     EXPECT_TRUE(WaitFor([&] { return form->frameGeometry() == Available(); }));
 }
@@ -131,6 +137,7 @@ struct DragCase {
     bool restoredFirst;  // the window manager has taken the window out of the maximized state
     Drag kind;
     QPoint offset;
+    Answer answer;
 };
 
 void PrintTo(const DragCase& c, std::ostream* os) { *os << c.label; }
@@ -141,45 +148,55 @@ TEST_P(DesktopMainWindowDrag, KeepsItsSize)
 {
     const DragCase& c = GetParam();
     if (c.restoredFirst) {
-        AskToLeaveMaximized(*form);
-        ASSERT_TRUE(WaitFor([&] { return !form->isMaximized(); }));
-        Settle();
+        x.AskToLeaveMaximized(window);
+        ASSERT_TRUE(x.WaitForWindowManager());
+        if (c.answer == Answer::BeforeTheDrag) {
+            ASSERT_TRUE(WaitFor([&] { return !form->isMaximized() && SizeFixedAtTheMaximizedSize(); }))
+                << "client " << Described(x.ClientArea(window));
+        }
     }
-    const QRect client = form->geometry();
-    const QRect frame = form->frameGeometry();
 
-    DragWindow(*form, c.kind, c.offset);
-    EXPECT_EQ(form->geometry().size(), client.size());
+    DragWindow(x, window, c.kind, c.offset, [&] {
+        if (c.answer == Answer::BeforeTheRelease) {
+            ASSERT_TRUE(WaitFor([&] { return SizeFixedAtTheMaximizedSize(); }));
+        }
+    });
     // A drag that starts on a maximized window takes it out of that state,
-    // and the window manager draws its frame's border then: only the client
-    // area stays as it was.
-    if (c.restoredFirst) {
-        EXPECT_EQ(form->frameGeometry(), frame);
-    } else {
-        EXPECT_EQ(frame, Available());
-    }
+    // and the window manager draws its frame's border then: the client area
+    // keeps its size, and the frame still covers the work area.
+    EXPECT_TRUE(WaitFor([&] {
+        return x.ClientArea(window).size() == maximized && SeenAsItIs() && form->frameGeometry().contains(Available());
+    })) << "client " << Described(x.ClientArea(window)) << ", frame " << Described(form->frameGeometry());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Drags, DesktopMainWindowDrag,
-    ::testing::Values(DragCase{"maximizedCornerInwards", false, Drag::Corner, QPoint(-120, -120)},
-                      DragCase{"maximizedWithAltInwards", false, Drag::AltRightButton, QPoint(-120, -120)},
-                      DragCase{"restoredCornerOutwards", true, Drag::Corner, QPoint(120, 120)},
-                      DragCase{"restoredCornerInwards", true, Drag::Corner, QPoint(-80, -80)},
-                      DragCase{"restoredWithAltInwards", true, Drag::AltRightButton, QPoint(-80, -80)}),
+    ::testing::Values(
+        DragCase{"maximizedCornerInwards", false, Drag::Corner, QPoint(-120, -120), Answer::AfterTheDrag},
+        DragCase{"maximizedWithAltInwards", false, Drag::AltRightButton, QPoint(-120, -120), Answer::AfterTheDrag},
+        DragCase{"maximizedWithAltInwardsAnsweredBeforeTheRelease", false, Drag::AltRightButton, QPoint(-120, -120),
+                 Answer::BeforeTheRelease},
+        DragCase{"restoredCornerOutwards", true, Drag::Corner, QPoint(120, 120), Answer::BeforeTheDrag},
+        DragCase{"restoredCornerInwards", true, Drag::Corner, QPoint(-80, -80), Answer::BeforeTheDrag},
+        DragCase{"restoredWithAltInwards", true, Drag::AltRightButton, QPoint(-80, -80), Answer::BeforeTheDrag},
+        DragCase{"restoredWithAltInwardsAnsweredAfterTheDrag", true, Drag::AltRightButton, QPoint(-80, -80),
+                 Answer::AfterTheDrag}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The same drags give an ordinary window of the lab shell's design size a
 // new size: they reach the window manager as the student's would.
 TEST(DesktopDrag, ResizesAnOrdinaryWindow)
 {
+    XServerView x;
     QWidget window;
     window.resize(793, 601);
     window.show();
-    ASSERT_TRUE(WaitFor([&] { return window.isVisible() && window.frameGeometry().size() != window.size(); }));
-    Settle();
-    DragWindow(window, Drag::Corner, QPoint(120, 120));
-    EXPECT_EQ(window.size(), QSize(913, 721));
-    DragWindow(window, Drag::AltRightButton, QPoint(-80, -80));
-    EXPECT_EQ(window.size(), QSize(833, 641));
+    ASSERT_TRUE(WaitFor([&] {
+        return window.isVisible() && x.Frame(window.winId()).size() != window.size() &&
+               window.geometry() == x.ClientArea(window.winId());
+    }));
+    DragWindow(x, window.winId(), Drag::Corner, QPoint(120, 120));
+    EXPECT_TRUE(WaitFor([&] { return window.size() == QSize(913, 721); })) << window.width() << "x" << window.height();
+    DragWindow(x, window.winId(), Drag::AltRightButton, QPoint(-80, -80));
+    EXPECT_TRUE(WaitFor([&] { return window.size() == QSize(833, 641); })) << window.width() << "x" << window.height();
 }

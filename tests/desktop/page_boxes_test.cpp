@@ -9,7 +9,7 @@
 #include "pageboxes_watch.h"
 #include "pagewatch.h"
 #include "testfiles.h"
-#include "xdotool.h"
+#include "xserver.h"
 
 #include <QDialog>
 #include <QWebEngineView>
@@ -20,13 +20,13 @@
 #include <optional>
 #include <string>
 
-using desktop_testing::ClickOn;
-using desktop_testing::Type;
-using desktop_testing::Xdotool;
 using fotrel_testing::FotrelRun;
+using testing_support::ClickOn;
 using testing_support::PageBoxAnswerer;
 using testing_support::TempDir;
+using testing_support::Type;
 using testing_support::WaitFor;
+using testing_support::Xdotool;
 
 namespace {
 

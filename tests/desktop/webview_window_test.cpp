@@ -7,6 +7,7 @@
 #include "testfiles.h"
 #include "uMenuForm.h"
 #include "webbrowser.h"
+#include "xserver.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -22,6 +23,7 @@ using testing_support::CurrentDir;
 using testing_support::RuntimeFolder;
 using testing_support::TempDir;
 using testing_support::WaitFor;
+using testing_support::XServerView;
 
 // Geometry as the window manager reports it, for the failure messages.
 void PrintTo(const QRect& r, std::ostream* out)
@@ -57,7 +59,13 @@ NativeWindow Capture(QWidget& window)
     return {window.windowHandle() ? window.windowHandle()->winId() : 0, window.isMaximized(), window.frameGeometry()};
 }
 
-void Settle() { WaitFor([] { return false; }, 700); }
+// Waits until the window manager has taken what the program asked of it and
+// the program sees its window as the X server has it.
+bool Settled(XServerView& x, QWidget& window)
+{
+    return x.WaitForWindowManagerAfterTheProgram() &&
+           WaitFor([&] { return window.geometry() == x.ClientArea(window.winId()); });
+}
 
 }  // namespace
 
@@ -68,10 +76,17 @@ TEST(DesktopWebViewWindow, LabShellStaysOneMaximizedWindowWhenItsFirstPageShows)
     auto form = std::make_unique<TMainForm>(QStringList{QStringLiteral(DEMO_LAB_PACKAGE)});
     ASSERT_TRUE(form->StartedUp());
     WindowChanges changes(form.get());
+    XServerView x;
+    // The menu comes first, then the page renderer and the page's warm-up,
+    // which shows the HTML page beneath the menu and hides it at its end.
+    bool started = false;
+    QObject::connect(form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] { started = true; });
     form->show();
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(WaitFor([&] { return form->frameGeometry().size() == available.size(); }));
-    Settle();  // the menu is up and the page renderer has had its chance to start
+    ASSERT_TRUE(WaitFor([&] {
+        return form->frameGeometry().size() == available.size() && started && form->tsHTML->isHidden();
+    }));
+    ASSERT_TRUE(Settled(x, *form));
     const NativeWindow before = Capture(*form);
     const int changesBefore = changes.count;
     ASSERT_NE(before.id, WId(0));
@@ -82,7 +97,7 @@ TEST(DesktopWebViewWindow, LabShellStaysOneMaximizedWindowWhenItsFirstPageShows)
     MenuButtons[0]->click();
     ASSERT_TRUE(WaitFor([&] { return loaded; }));
     ASSERT_TRUE(form->FHTMLView->View()->isVisible());
-    Settle();
+    ASSERT_TRUE(Settled(x, *form));
 
     const NativeWindow after = Capture(*form);
     EXPECT_EQ(changes.count, changesBefore) << "the native window was made anew";
@@ -103,9 +118,10 @@ TEST(DesktopWebViewWindow, LabWindowStaysTheSameWindowWhenTheTheoryPageShows)
     QApplication::setQuitOnLastWindowClosed(false);
     fotrel::TForm1 form;
     WindowChanges changes(&form);
+    XServerView x;
     form.show();
     ASSERT_TRUE(WaitFor([&] { return form.isVisible() && form.windowHandle() && form.windowHandle()->isExposed(); }));
-    Settle();
+    ASSERT_TRUE(Settled(x, form));
     const NativeWindow before = Capture(form);
     const int changesBefore = changes.count;
     ASSERT_NE(before.id, WId(0));
@@ -115,7 +131,7 @@ TEST(DesktopWebViewWindow, LabWindowStaysTheSameWindowWhenTheTheoryPageShows)
     QObject::connect(form.WebBrowser1->View(), &QWebEngineView::loadFinished, [&](bool ok) { loaded = ok; });
     ASSERT_TRUE(WaitFor([&] { return loaded; }));
     EXPECT_EQ(form.WebBrowser1->View()->title(), QStringLiteral("Теория"));
-    Settle();
+    ASSERT_TRUE(Settled(x, form));
 
     const NativeWindow after = Capture(form);
     EXPECT_EQ(changes.count, changesBefore) << "the native window was made anew";

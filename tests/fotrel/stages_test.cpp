@@ -3,7 +3,6 @@
 #include "QuestionBank.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QWebEngineView>
@@ -21,10 +20,10 @@ QString SampleFolder()
 
 QString PageTitleAfterLoad(platform::TWebBrowser& browser)
 {
-    QEventLoop loop;
-    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    loop.exec();
+    QObject context;
+    bool finished = false;
+    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &context, [&] { finished = true; });
+    testing_support::WaitFor([&] { return finished; });
     return browser.View()->title();
 }
 

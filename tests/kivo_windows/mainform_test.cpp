@@ -395,14 +395,16 @@ TEST_F(MainFormTest, ChapterOpenedDuringTheWarmUpShowsItsPageInPlace)
     bool loaded = false;
     QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::PageLoaded, [&](bool ok) { loaded = ok; });
     bool started = false;
+    bool warmUpOver = false;
     QObject::connect(m_form->FHTMLView, &platform::THTMLViewer::RendererStarted, [&] {
         started = true;
         if (QWidget* focus = m_form->focusWidget()) focus->clearFocus();
         MenuButtons[0]->click();
+        // Asked after the warm-up's own wait, this one ends after it.
+        m_form->FHTMLView->WhenPageDrawn(m_form.get(), [&] { warmUpOver = true; }, testing_support::GenerousWaitMs);
     });
 
-    ASSERT_TRUE(WaitFor([&] { return started && loaded; }));
-    WaitFor([] { return false; }, 1500);  // past the longest warm-up
+    ASSERT_TRUE(WaitFor([&] { return started && loaded && warmUpOver; }));
     EXPECT_EQ(m_form->Pages->currentWidget(), m_form->tsHTML);
     EXPECT_TRUE(m_form->tsHTML->isVisible());
     EXPECT_EQ(m_form->tsHTML->geometry(), m_form->Pages->rect());

@@ -106,7 +106,7 @@ protected:
         // A process group of its own, which its web engine processes join.
         kivo.setChildProcessModifier([] { ::setpgid(0, 0); });
         kivo.start(QStringLiteral(KIVO_PROGRAM), {package});
-        EXPECT_TRUE(kivo.waitForStarted());
+        EXPECT_TRUE(kivo.waitForStarted(testing_support::GenerousWaitMs));
         QString lab;
         EXPECT_TRUE(WaitFor([&] { return !(lab = labFolderHolding(files)).isEmpty() || kivo.state() != QProcess::Running; },
                             StartLimit));
@@ -117,7 +117,7 @@ protected:
     static void kill(QProcess& kivo)
     {
         ::kill(-pid_t(kivo.processId()), SIGKILL);
-        kivo.waitForFinished();
+        kivo.waitForFinished(testing_support::GenerousWaitMs);
     }
     // A run in this process: it starts, shows its own page, and exits.
     void runHere(const QString& package, const LabFiles& files, const QString& letter)

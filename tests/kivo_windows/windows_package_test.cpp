@@ -139,8 +139,8 @@ protected:
         QObject::connect(form.FHTMLView, &platform::THTMLViewer::PageLoaded, [&](bool) { loaded = true; });
         form.ButtonClick(MenuButtons[0]);
         EXPECT_TRUE(WaitFor([&] { return loaded; }));
-        // The picture arrives after the page itself.
-        WaitFor([&] { return pictureWidth(form) > 0; }, 5000);
+        // The picture arrives after the page itself, or fails to.
+        EXPECT_TRUE(WaitFor([&] { return pictureWidth(form) >= 0; }));
         shown.pagePictureWidth = pictureWidth(form);
         return shown;
     }
@@ -150,7 +150,8 @@ protected:
         int width = -1;
         bool done = false;
         form.FHTMLView->View()->page()->runJavaScript(
-            QStringLiteral("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1"),
+            QStringLiteral("(function () { const pic = document.getElementById('pic');"
+                           " return pic && pic.complete ? pic.naturalWidth : -1; })()"),
             QWebEngineScript::ApplicationWorld, [&](const QVariant& v) {
                 width = v.toInt();
                 done = true;

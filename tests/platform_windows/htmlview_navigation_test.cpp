@@ -6,6 +6,8 @@
 #include "testfiles.h"
 #include "viewscript.h"
 
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -37,10 +39,47 @@ protected:
     bool load(const QByteArray& html)
     {
         loaded.clear();
+        ended = 0;
+        newWindows = 0;
         viewer.LoadFromString(html);
+        watchPage();
         if (!WaitFor([this] { return !loaded.isEmpty(); }) || !loaded.first()) return false;
         evaluate("document.body.dataset.kept = 'yes'");
         return true;
+    }
+
+    // Counts the loads of the page that end (the page's own first, then
+    // each navigation, refused or taken) and the new windows asked for.
+    void watchPage()
+    {
+        if (watching) return;
+        watching = true;
+        QWebEnginePage* page = viewer.View()->page();
+        QObject::connect(page, &QWebEnginePage::loadingChanged, [this](const QWebEngineLoadingInfo& loading) {
+            if (loading.status() != QWebEngineLoadingInfo::LoadStartedStatus) ++ended;
+        });
+        QObject::connect(page, &QWebEnginePage::newWindowRequested, [this] { ++newWindows; });
+    }
+
+    // What an action of the page asks for: a navigation of the page, a new
+    // window, or nothing at all.
+    enum class Asks { Navigation, NewWindow, Nothing };
+
+    // Waits until what the action asked for has ended, whether the view let
+    // it happen or not; after an action that asks for nothing, until a
+    // navigation that the test asks for later has ended.
+    bool waitForItsEnd(Asks asks, int navigationsBefore = 0)
+    {
+        switch (asks) {
+        case Asks::Navigation:
+            return WaitFor([&] { return ended > 1 + navigationsBefore; });
+        case Asks::NewWindow:
+            return WaitFor([&] { return newWindows > 0; });
+        case Asks::Nothing:
+            evaluate("location.href = 'other.htm?later'");
+            return WaitFor([&] { return ended > 1 + navigationsBefore; });
+        }
+        return false;
     }
 
     QVariant evaluate(const QString& script) { return testing_support::RunInView(viewer.View(), script); }
@@ -51,14 +90,14 @@ protected:
         return evaluate("document.body && document.body.dataset.kept ? 'lab page' : document.title").toString();
     }
 
-    // Gives a navigation the time to happen, whatever the page does meanwhile.
-    void settle() { WaitFor([] { return false; }, 800); }
-
     TempDir lab;
     CurrentDir current;
     THTMLViewer viewer;
     QList<bool> loaded;
     QStringList submissions;
+    bool watching = false;
+    int ended = 0;
+    int newWindows = 0;
 };
 
 // A page with the marker, a tall body (so that anchors scroll), an anchor
@@ -76,34 +115,37 @@ QByteArray LabPage(const QString& head, const QString& body = {})
 
 TEST_F(HtmlNavigationTest, NavigationsOfThePageLeaveItInPlace)
 {
+    using Asks = HtmlNavigationTest::Asks;
     const struct {
         const char* what;
         const char* head;
         const char* body;
         const char* action;  // run in the view's own world, if any
+        Asks asks;
     } cases[] = {
-        {"link click", "", "<a id=go href=\"other.htm\">Дальше</a>", "document.getElementById('go').click()"},
+        {"link click", "", "<a id=go href=\"other.htm\">Дальше</a>", "document.getElementById('go').click()",
+         Asks::Navigation},
         {"link to the page's own address", "", "<a id=go href=\".page\">Снова</a>",
-         "document.getElementById('go').click()"},
+         "document.getElementById('go').click()", Asks::Navigation},
         {"link with a target", "", "<a id=go href=\"other.htm\" target=\"_blank\">Окно</a>",
-         "document.getElementById('go').click()"},
+         "document.getElementById('go').click()", Asks::NewWindow},
         {"link to a named window", "", "<a id=go href=\"other.htm\" target=\"side\">Окно</a>",
-         "document.getElementById('go').click()"},
+         "document.getElementById('go').click()", Asks::NewWindow},
         {"link to the top from a frame", "", "<iframe id=f srcdoc=\"<a id=go target=_top href=other.htm>x</a>\">",
-         "document.getElementById('f').contentDocument.getElementById('go').click()"},
+         "document.getElementById('f').contentDocument.getElementById('go').click()", Asks::Navigation},
         {"javascript: link", "", "<a id=go href=\"javascript:location.href='other.htm'\">Скрипт</a>",
-         "document.getElementById('go').click()"},
-        {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0; url=other.htm\">", "", nullptr},
-        {"script of the view's world", "", "", "location.href = 'other.htm'"},
-        {"reload", "", "", "location.reload()"},
+         "document.getElementById('go').click()", Asks::Nothing},
+        {"meta refresh", "<meta http-equiv=\"refresh\" content=\"0; url=other.htm\">", "", nullptr, Asks::Navigation},
+        {"script of the view's world", "", "", "location.href = 'other.htm'", Asks::Navigation},
+        {"reload", "", "", "location.reload()", Asks::Navigation},
         {"form sent past the capture", "", "<form id=f action=\"other.htm\"></form>",
-         "HTMLFormElement.prototype.submit.call(document.getElementById('f'))"},
+         "HTMLFormElement.prototype.submit.call(document.getElementById('f'))", Asks::Navigation},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(load(LabPage(QString::fromUtf8(c.head), QString::fromUtf8(c.body))));
         if (c.action) evaluate(QString::fromUtf8(c.action));
-        settle();
+        ASSERT_TRUE(waitForItsEnd(c.asks));
         EXPECT_EQ(shown(), QStringLiteral("lab page"));
         EXPECT_EQ(loaded, QList<bool>{true}) << "no other page was reported";
     }
@@ -115,10 +157,10 @@ TEST_F(HtmlNavigationTest, HistoryLeadsBackToNoEarlierPage)
     ASSERT_TRUE(load(LabPage({})));
     const QUrl page = viewer.View()->url();
     viewer.View()->page()->triggerAction(QWebEnginePage::Back);
-    settle();
+    ASSERT_TRUE(waitForItsEnd(Asks::Navigation));
     EXPECT_EQ(shown(), QStringLiteral("lab page"));
     evaluate("history.back()");
-    settle();
+    ASSERT_TRUE(waitForItsEnd(Asks::Navigation, 1));
     EXPECT_EQ(shown(), QStringLiteral("lab page"));
     EXPECT_EQ(viewer.View()->url(), page);
 }
@@ -139,7 +181,7 @@ TEST_F(HtmlNavigationTest, FormsStillReachTheProgramAndTheNextPageStillLoads)
     evaluate("document.getElementById('f').requestSubmit()");
     ASSERT_TRUE(WaitFor([this] { return !submissions.isEmpty(); }));
     EXPECT_EQ(submissions, QStringList{":quest:q1=a"});
-    settle();
+    ASSERT_TRUE(waitForItsEnd(Asks::Nothing));
     EXPECT_EQ(shown(), QStringLiteral("lab page"));
 
     ASSERT_TRUE(load(Ansi(QStringLiteral("<html><head><title>Следующая</title></head><body></body></html>"))));
@@ -151,13 +193,15 @@ TEST(HtmlViewRenderer, StartedAheadItReportsOnlyThePagesItIsGiven)
     THTMLViewer viewer;
     viewer.show();
     QList<bool> loaded;
+    bool started = false;
     QObject::connect(&viewer, &THTMLViewer::PageLoaded, [&](bool ok) { loaded.append(ok); });
+    QObject::connect(&viewer, &THTMLViewer::RendererStarted, [&] { started = true; });
     EXPECT_EQ(viewer.View(), nullptr) << "the renderer waits for its start";
 
     viewer.StartRenderer();
     ASSERT_NE(viewer.View(), nullptr);
     QWebEngineView* view = viewer.View();
-    WaitFor([] { return false; }, 1500);
+    ASSERT_TRUE(WaitFor([&] { return started; })) << "the empty start page has loaded";
     EXPECT_TRUE(loaded.isEmpty()) << "the empty start page is not a page of the program";
 
     viewer.StartRenderer();

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QTcpServer>
 #include <QTimer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -29,7 +30,7 @@ using testing_support::TempDir;
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 10000)
+bool waitUntil(const std::function<bool()>& done, int milliseconds = testing_support::GenerousWaitMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -304,8 +305,15 @@ TEST_F(HtmlViewTest, NoRequestLeavesTheMachine)
                          .arg(remote)
                          .toLatin1()));
     EXPECT_EQ(evaluate("document.getElementById('r').naturalWidth").toInt(), 0);
+    // Refused, the navigation ends at once; had it reached the server, it
+    // would wait for an answer in vain.
+    bool ended = false;
+    QObject::connect(viewer.View()->page(), &QWebEnginePage::loadingChanged, &server,
+                     [&](const QWebEngineLoadingInfo& loading) {
+                         ended = ended || loading.status() != QWebEngineLoadingInfo::LoadStartedStatus;
+                     });
     evaluate(QStringLiteral("location.href = '%1page.htm'").arg(remote));
-    waitUntil([] { return false; }, 1000);
+    EXPECT_TRUE(waitUntil([&] { return ended; }));
     EXPECT_EQ(connections, 0);
 }
 

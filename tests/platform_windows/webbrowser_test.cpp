@@ -6,11 +6,9 @@
 #include "testfiles.h"
 #include "viewscript.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
-#include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -30,19 +28,17 @@ QByteArray Page(const QString& title, const QString& body = {})
         .toUtf8();
 }
 
-// Runs the event loop until the browser's page has loaded, or for at most
-// the given time; returns whether the load succeeded.
-bool WaitForLoad(TWebBrowser& browser, int milliseconds = 20000)
+// Runs the event loop until the browser's page has loaded; whether the load
+// succeeded.
+bool WaitForLoad(TWebBrowser& browser)
 {
-    QEventLoop loop;
-    bool ok = false;
-    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &loop, [&](bool success) {
+    QObject context;
+    bool finished = false, ok = false;
+    QObject::connect(browser.View(), &QWebEngineView::loadFinished, &context, [&](bool success) {
+        finished = true;
         ok = success;
-        loop.quit();
     });
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-    return ok;
+    return testing_support::WaitFor([&] { return finished; }) && ok;
 }
 
 // The resident memory of a page's renderer in bytes; 0 when it cannot be read.
@@ -57,13 +53,6 @@ qint64 RendererMemory(QWebEnginePage* page)
 
 // Long enough for a stuck page to be noticed and replaced on a busy machine.
 constexpr int NoticeLimitMs = platform::TPageWatch::StuckLimitMs + 30000;
-
-void Wait(int milliseconds)
-{
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 }  // namespace
 
@@ -157,7 +146,7 @@ TEST(WebBrowser, NoRequestLeavesTheMachine)
     // A page can still be sent elsewhere from inside the engine (a link, a
     // script); the profile refuses that too.
     browser.View()->load(QUrl(remote));
-    Wait(1500);
+    WaitForLoad(browser);  // refused; had it reached the server, it would wait for an answer in vain
 
     EXPECT_EQ(connections, 0);
 }
@@ -214,7 +203,7 @@ TEST(WebBrowser, APageThatWorksForSecondsAtItsStartIsShownOnce)
         browser.resize(400, 300);
         browser.show();
         browser.Navigate(dir.file(QStringLiteral("web/busy.htm")));
-        ASSERT_TRUE(WaitForLoad(browser, NoticeLimitMs));
+        ASSERT_TRUE(WaitForLoad(browser));
         // Once loaded, the page is no longer watched: nothing replaces it.
         EXPECT_EQ(browser.View()->title(), QStringLiteral("runs 1"));
     }
@@ -407,7 +396,6 @@ TEST_F(PageFolderTest, FramesAndPicturesShowTheFilesOfTheFolderOnly)
                         "<img id=ownpic src=\"own.png\"><img id=secretpic src=\"../secret.png\">"
                         "<img id=abspic src=\"%2\">")
              .arg(url(QStringLiteral("secret.htm")), url(QStringLiteral("secret.png"))));
-    testing_support::WaitFor([] { return false; }, 1000);
     const auto frameText = [this](const char* id) {
         return evaluate(QStringLiteral("(function () { try { var d = document.getElementById('%1').contentDocument;"
                                        " return d.title + ' ' + d.body.textContent; } catch (e) { return 'unreadable'; } })()")

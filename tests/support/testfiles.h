@@ -72,8 +72,13 @@ private:
     EnvironmentGuard m_variable;
 };
 
+// How long a test waits for a state that it needs before it fails: long
+// enough for a machine busy with other work, under the sanitizers too. A
+// test that passes never waits that long.
+constexpr int GenerousWaitMs = 60000;
+
 // Processes events until the condition holds or the time is up; whether it holds.
-bool WaitFor(const std::function<bool()>& condition, int milliseconds = 15000);
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = GenerousWaitMs);
 
 // Makes a folder the current directory for the life of the guard.
 class CurrentDir {
