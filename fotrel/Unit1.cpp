@@ -177,12 +177,16 @@ void TForm1::FormCreate()
     BitBtn3->setText(QStringLiteral("Назад"));
 }
 
+// Sees every object's events: a key is taken only on its way to the focused
+// control of this window, or to the window itself when no control has the
+// focus; nothing is asked of the other receivers, some of which (the web
+// view's own items) cannot be examined safely.
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this)
-        return FormKeyPress(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event));
-    return QWidget::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress) return false;
+    QWidget* focused = focusWidget();
+    if (watched != this && (!focused || watched != focused)) return false;
+    return FormKeyPress(focused, *static_cast<QKeyEvent*>(event));
 }
 
 bool TForm1::FormKeyPress(QWidget* /*focused*/, const QKeyEvent& key)

@@ -203,7 +203,9 @@ bool IsEnter(const QKeyEvent& key) { return key.key() == Qt::Key_Return || key.k
 
 // Hands Enter, pressed or let go on a push or tool button of the window, to
 // that button as Space, so that it takes the key as Space. Application-wide,
-// since a key goes to the focused control and not to its window.
+// since a key goes to the focused control and not to its window; only the
+// focused control is looked at, never the other receivers of events, some of
+// which (the web view's own items) cannot be examined safely.
 class TEnterAsSpace : public QObject {
 public:
     explicit TEnterAsSpace(QWidget* window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
@@ -213,9 +215,11 @@ protected:
     {
         const QEvent::Type type = event->type();
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+        QWidget* focused = m_window->focusWidget();
+        if (!focused || watched != focused) return false;
         const auto& key = *static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QAbstractButton*>(watched);
-        if (!IsEnter(key) || !button || button->window() != m_window) return false;
+        auto* button = qobject_cast<QAbstractButton*>(focused);
+        if (!IsEnter(key) || !button) return false;
         if (!qobject_cast<QPushButton*>(button) && !qobject_cast<QToolButton*>(button)) return false;
         QKeyEvent space(type, Qt::Key_Space, key.modifiers() & ~Qt::KeypadModifier, QStringLiteral(" "),
                         key.isAutoRepeat(), key.count());

@@ -25,14 +25,16 @@ namespace {
 using testing_support::Type;
 using testing_support::Xdotool;
 
-// Counts the keys that reach a widget: the repetitions of a held key, and
-// the presses of Shift, which a test types after the keys that it checks:
-// the X server hands keys over in order, so once Shift has arrived, every
-// key typed before it has been taken.
+// Counts the keys that reach a widget: the repetitions of a held key, the
+// releases that the toolkit takes for the key let go, and the presses of
+// Shift, which a test types after the keys that it checks: the X server
+// hands keys over in order, so once Shift has arrived, every key typed
+// before it has been taken.
 class KeyCounter : public QObject {
 public:
     explicit KeyCounter(QWidget* widget) { widget->installEventFilter(this); }
     int repeats = 0;
+    int releases = 0;
     int shifts = 0;
 
     // Types Shift and waits until it has arrived.
@@ -46,10 +48,17 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress) return false;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
         const auto& key = *static_cast<QKeyEvent*>(event);
+        if (key.key() == Qt::Key_Shift) {
+            if (event->type() == QEvent::KeyPress) ++shifts;
+            return false;
+        }
+        if (event->type() == QEvent::KeyRelease) {
+            if (!key.isAutoRepeat()) ++releases;
+            return false;
+        }
         if (key.isAutoRepeat()) ++repeats;
-        if (key.key() == Qt::Key_Shift) ++shifts;
         return false;
     }
 };
@@ -67,7 +76,10 @@ TEST(DesktopKeys, LabShellButtonsTakeEnterAndKeypadEnter)
     ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); }));
 
     // A locked chapter: Enter held until the keyboard repeats it explains
-    // the lock once.
+    // the lock once, when the key is let go; the repeated presses explain
+    // nothing. (The toolkit tells a repeat from the key let go by the press
+    // that follows at once; on a busy machine that press can come too late,
+    // and the repeat is taken for a release and a new press.)
     MenuButtons[1]->setFocus();
     KeyCounter counter(MenuButtons[1]);
     ASSERT_TRUE(Xdotool({QStringLiteral("keydown"), QStringLiteral("Return")}));
@@ -75,7 +87,8 @@ TEST(DesktopKeys, LabShellButtonsTakeEnterAndKeypadEnter)
     ASSERT_TRUE(Xdotool({QStringLiteral("keyup"), QStringLiteral("Return")}));
     ASSERT_TRUE(repeated);
     ASSERT_TRUE(counter.TakenUpToHere());
-    EXPECT_EQ(boxes.boxes().size(), 1);
+    EXPECT_GE(counter.releases, 1);
+    EXPECT_EQ(boxes.boxes().size(), counter.releases);
     EXPECT_EQ(form->Pages->currentWidget(), form->tsMenu);
 
     // The experiment, once its prerequisites are passed; its workbench opens

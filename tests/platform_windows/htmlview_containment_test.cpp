@@ -7,6 +7,7 @@
 #include "testfiles.h"
 #include "viewscript.h"
 
+#include <QImage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ protected:
                                                                  "try { %1 } catch (e) { report('failed: ' + e); }")
                                                       .arg(script));
         const auto outcome = [this] { return testing_support::RunInView(viewer.View(), "window.outcome").toString(); };
-        WaitFor([&] { return !outcome().isEmpty(); }, 5000);
+        WaitFor([&] { return !outcome().isEmpty(); });
         return outcome();
     }
 
@@ -59,8 +60,7 @@ TEST_F(HtmlContainmentTest, NoScriptReachesAListenerOnTheMachine)
         loopback_testing::LoopbackListener listener;
         ASSERT_TRUE(listener.listening());
         const QString outcome = probe(listener.aimed(QString::fromUtf8(p.script)));
-        EXPECT_TRUE(outcome == QStringLiteral("tried") || outcome == QStringLiteral("absent")) << outcome.toStdString();
-        WaitFor([] { return false; }, 1000);  // time for what was asked to arrive
+        EXPECT_TRUE(outcome == QStringLiteral("ended") || outcome == QStringLiteral("absent")) << outcome.toStdString();
         EXPECT_EQ(listener.connections(), 0);
         EXPECT_EQ(listener.datagrams(), 0);
     }
@@ -68,6 +68,9 @@ TEST_F(HtmlContainmentTest, NoScriptReachesAListenerOnTheMachine)
 
 TEST_F(HtmlContainmentTest, PagesMakeNoConnectionsAhead)
 {
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(lab.file(QStringLiteral("pic.png"))));
     loopback_testing::LoopbackListener listener;
     ASSERT_TRUE(listener.listening());
     ASSERT_TRUE(load(listener
@@ -76,6 +79,8 @@ TEST_F(HtmlContainmentTest, PagesMakeNoConnectionsAhead)
                                                "<link rel=dns-prefetch href=\"//probe.localhost:TCP_PORT\"></head>"
                                                "<body><a href=\"http://localhost:TCP_PORT/\">link</a></body></html>"))
                          .toLatin1()));
-    WaitFor([] { return false; }, 1000);
+    // The engine has the page's hints from its parser, before the page's
+    // load: a picture asked for after the load reaches the engine behind them.
+    ASSERT_TRUE(testing_support::AddPicture(viewer.View(), QStringLiteral("pic.png")));
     EXPECT_EQ(listener.connections(), 0);
 }

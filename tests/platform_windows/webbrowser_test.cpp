@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
@@ -285,7 +287,7 @@ protected:
     QString output()
     {
         const QString read = "document.getElementById('out') ? document.getElementById('out').textContent : ''";
-        testing_support::WaitFor([&] { return !evaluate(read).toString().isEmpty(); }, 5000);
+        testing_support::WaitFor([&] { return !evaluate(read).toString().isEmpty(); });
         return evaluate(read).toString();
     }
 
@@ -418,19 +420,22 @@ TEST_F(PageFolderTest, FramesAndPicturesShowTheFilesOfTheFolderOnly)
     EXPECT_EQ(evaluate("document.getElementById('abspic').naturalWidth").toInt(), 0);
 }
 
+// A frame's script runs while the frame loads, and the page's load waits
+// for every frame's navigation to end, shown or refused; the page then posts
+// a message to itself, which comes after every message that a frame posted.
 TEST_F(PageFolderTest, PagesOutsideTheFolderRunNoScriptInAFrame)
 {
     for (const QString& source : {url(QStringLiteral("outside.htm")), QStringLiteral("../outside.htm"),
                                   QStringLiteral("outside-link.htm")}) {
         SCOPED_TRACE(source.toStdString());
         show(QStringLiteral("<p id=out></p><script>addEventListener('message', function (e) {"
-                            " document.getElementById('out').textContent = e.data; });</script>"
+                            " document.getElementById('out').textContent += e.data + '; '; });"
+                            " addEventListener('load', function () { postMessage('page loaded', '*'); });</script>"
                             "<iframe src=\"%1\"></iframe>"
                             "<iframe src=\"data:text/html,<script>parent.postMessage('data ran', '*')</script>\"></iframe>")
                  .arg(source));
-        EXPECT_EQ(output(), QStringLiteral("data ran"));
-        testing_support::WaitFor([] { return false; }, 500);
-        EXPECT_EQ(output(), QStringLiteral("data ran"));
+        EXPECT_TRUE(testing_support::WaitFor([&] { return output().contains(QStringLiteral("page loaded")); }));
+        EXPECT_EQ(output(), QStringLiteral("data ran; page loaded; "));
     }
 }
 
@@ -469,28 +474,68 @@ TEST_F(PageFolderTest, FilesAboveTheBoundAreNotServed)
 
 TEST_F(PageFolderTest, LinksLeadToTheFilesOfTheFolderOnly)
 {
+    enum class Leads { ToThePage, ToAMissingPage, Nowhere };
     const struct {
         QString href;
-        QString shown;  // the title after the click; empty: anything but the secret page
+        Leads leads;
+        QString shown;  // the title of the page that the link leads to
     } links[] = {
-        {QStringLiteral("own.htm"), QStringLiteral("OWN")},
-        {QStringLiteral("pages/deep.htm"), QStringLiteral("DEEP")},
-        {QStringLiteral("для лабы.htm"), QStringLiteral("ТЕОРИЯ")},
-        {QStringLiteral("../secret.htm"), QString()},
-        {QStringLiteral("..%2fsecret.htm"), QStringLiteral("page")},
-        {url(QStringLiteral("secret.htm")), QStringLiteral("page")},
-        {QStringLiteral("link.htm"), QStringLiteral("page")},
-        {QStringLiteral("file:///etc/passwd"), QStringLiteral("page")},
+        {QStringLiteral("own.htm"), Leads::ToThePage, QStringLiteral("OWN")},
+        {QStringLiteral("pages/deep.htm"), Leads::ToThePage, QStringLiteral("DEEP")},
+        {QStringLiteral("для лабы.htm"), Leads::ToThePage, QStringLiteral("ТЕОРИЯ")},
+        // Above the folder's root is the root: no page of that name there.
+        {QStringLiteral("../secret.htm"), Leads::ToAMissingPage, QString()},
+        {QStringLiteral("..%2fsecret.htm"), Leads::Nowhere, QString()},
+        {url(QStringLiteral("secret.htm")), Leads::Nowhere, QString()},
+        {QStringLiteral("link.htm"), Leads::Nowhere, QString()},
+        {QStringLiteral("file:///etc/passwd"), Leads::Nowhere, QString()},
     };
     for (const auto& link : links) {
         SCOPED_TRACE(link.href.toStdString());
-        show(QStringLiteral("<a id=go href=\"%1\">go</a>").arg(link.href));
-        evaluate("document.getElementById('go').click()");
-        testing_support::WaitFor([&] { return browser.View()->title() == link.shown; }, 3000);
-        testing_support::WaitFor([] { return false; }, 300);
-        if (link.shown.isEmpty()) EXPECT_NE(browser.View()->title(), QStringLiteral("SECRET"));
-        else
-            EXPECT_EQ(browser.View()->title(), link.shown);
+        show(QStringLiteral("<a id=go href=\"%1\">go</a><iframe id=next></iframe>").arg(link.href));
+        QObject context;
+        // The navigations that the page let through, in the order decided:
+        // Qt announces each as acceptNavigationRequest lets it through.
+        QList<QPair<QUrl, bool>> letThrough;  // the URL, and whether of the page itself
+        QObject::connect(browser.View()->page(), &QWebEnginePage::navigationRequested, &context,
+                         [&](QWebEngineNavigationRequest& request) {
+                             letThrough.append({request.url(), request.isMainFrame()});
+                         });
+        QList<QUrl> loaded;  // the pages whose load has ended, shown or failed
+        QObject::connect(browser.View()->page(), &QWebEnginePage::loadingChanged, &context,
+                         [&](const QWebEngineLoadingInfo& loading) {
+                             if (loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus
+                                 || loading.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                                 loaded.append(loading.url());
+                         });
+        // After the link, a frame of the page navigates to a page of the
+        // folder. The page's renderer sends the two navigations one after the
+        // other over its one channel, and the engine decides each as it
+        // arrives: once the frame's is decided, so is the link's.
+        const QUrl next(QStringLiteral("page://folder/own.htm?next"));
+        evaluate(QStringLiteral("document.getElementById('go').click();"
+                                " document.getElementById('next').src = '%1';")
+                     .arg(next.toString()));
+        const auto decided = [&] { return letThrough.contains({next, false}); };
+        const auto ledAway = [&] {
+            return std::any_of(letThrough.begin(), letThrough.end(), [](const QPair<QUrl, bool>& n) { return n.second; });
+        };
+        const QUrl target = QUrl(QStringLiteral("page://folder/page.htm")).resolved(QUrl(link.href));
+        switch (link.leads) {
+        case Leads::ToThePage:
+            EXPECT_TRUE(testing_support::WaitFor([&] { return browser.View()->title() == link.shown; }));
+            break;
+        case Leads::ToAMissingPage:
+            ASSERT_TRUE(testing_support::WaitFor([&] { return loaded.contains(target); }));
+            EXPECT_NE(browser.View()->title(), QStringLiteral("SECRET"));
+            break;
+        case Leads::Nowhere:
+            // Had the link been let through, its announcement came first.
+            ASSERT_TRUE(testing_support::WaitFor([&] { return decided() || ledAway(); }));
+            EXPECT_FALSE(ledAway());
+            EXPECT_EQ(browser.View()->title(), QStringLiteral("page"));
+            break;
+        }
     }
 }
 
@@ -508,8 +553,7 @@ TEST_P(ScriptPlaceTest, NothingReachesAListenerOnTheMachine)
         ASSERT_TRUE(listener.listening());
         run(place.name, listener.aimed(QString::fromUtf8(probe.script)));
         const QString outcome = output();
-        EXPECT_TRUE(outcome == QStringLiteral("tried") || outcome == QStringLiteral("absent")) << outcome.toStdString();
-        testing_support::WaitFor([] { return false; }, 1000);  // time for what was asked to arrive
+        EXPECT_TRUE(outcome == QStringLiteral("ended") || outcome == QStringLiteral("absent")) << outcome.toStdString();
         EXPECT_EQ(listener.connections(), 0);
         EXPECT_EQ(listener.datagrams(), 0);
     }
@@ -530,7 +574,9 @@ TEST_F(PageFolderTest, PagesMakeNoConnectionsAhead)
                                        "<link rel=preconnect href=\"http://localhost:TCP_PORT\">"
                                        "<link rel=dns-prefetch href=\"//probe.localhost:TCP_PORT\">"
                                        "<a href=\"http://localhost:TCP_PORT/\">link</a>")));
-    testing_support::WaitFor([] { return false; }, 1000);
+    // The engine has the page's hints from its parser, before the page's
+    // load: a picture asked for after the load reaches the engine behind them.
+    ASSERT_TRUE(testing_support::AddPicture(browser.View(), QStringLiteral("own.png")));
     EXPECT_EQ(listener.connections(), 0);
 }
 

@@ -117,7 +117,7 @@ const char* const ProbeTcpPort = "LOOPBACK_PROBE_TCP_PORT";
 const char* const ProbeUdpPort = "LOOPBACK_PROBE_UDP_PORT";
 
 // A page that runs every probe at once, each in a scope of its own, and
-// counts in its title the probes that have asked.
+// counts in its title the probes that have ended.
 QByteArray ProbePage(quint16 tcpPort, quint16 udpPort)
 {
     QString scripts;
@@ -125,9 +125,9 @@ QByteArray ProbePage(quint16 tcpPort, quint16 udpPort)
         scripts += QStringLiteral("(function () { function report(s) { done(s); } try { %1 } catch (e) { done('failed: ' + e); } })();\n")
                        .arg(loopback_testing::Aimed(QString::fromUtf8(probe.script), tcpPort, udpPort));
     return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>0</title></head><body><script>"
-                          "var asked = 0, failures = [];"
-                          "function done(s) { if (s !== 'tried' && s !== 'absent') failures.push(s);"
-                          " document.title = String(++asked) + (failures.length ? ' ' + failures.join('; ') : ''); }\n"
+                          "var ended = 0, failures = [];"
+                          "function done(s) { if (s !== 'ended' && s !== 'absent') failures.push(s);"
+                          " document.title = String(++ended) + (failures.length ? ' ' + failures.join('; ') : ''); }\n"
                           "%1</script></body></html>")
         .arg(scripts)
         .toUtf8();
@@ -149,11 +149,12 @@ TEST(ContainedEngine, APageUnderTheFlagsOfTheEnvironmentTriesEveryProbe)
     browser.resize(400, 300);
     browser.show();
     browser.Navigate(dir.file(QStringLiteral("web/probe.htm")));
+    // Once every probe has ended, whatever reached the parent's listener
+    // waits there: the engine may end with the program.
     const QString all = QString::number(loopback_testing::NetworkProbes().size());
-    ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View() && browser.View()->title().startsWith(all); }, 60000))
+    ASSERT_TRUE(testing_support::WaitFor([&] { return browser.View() && browser.View()->title().startsWith(all); }))
         << browser.View()->title().toStdString();
     EXPECT_EQ(browser.View()->title(), all);
-    testing_support::WaitFor([] { return false; }, 1500);  // time for what was asked to arrive
 }
 
 namespace {

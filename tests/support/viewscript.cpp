@@ -20,4 +20,13 @@ QVariant RunInView(QWebEngineView* view, const QString& script)
     return result;
 }
 
+bool AddPicture(QWebEngineView* view, const QString& source)
+{
+    RunInView(view, QStringLiteral("var addedPicture = document.createElement('img'); addedPicture.src = '%1';"
+                                   " document.body.appendChild(addedPicture);")
+                        .arg(source));
+    WaitFor([&] { return RunInView(view, QStringLiteral("addedPicture.complete")).toBool(); });
+    return RunInView(view, QStringLiteral("addedPicture.naturalWidth")).toInt() > 0;
+}
+
 }  // namespace testing_support

@@ -12,4 +12,9 @@ namespace testing_support {
 
 QVariant RunInView(QWebEngineView* view, const QString& script);
 
+// Adds a picture to the page in the view and waits until it has loaded or
+// failed to; whether it loaded. For a source that the page has not asked
+// for yet, the engine has served it by then.
+bool AddPicture(QWebEngineView* view, const QString& source);
+
 }  // namespace testing_support
