@@ -174,6 +174,9 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), m_boxes(new TPageBo
 
 TWebBrowser::~TWebBrowser()
 {
+    // Loads of the page still arrive while its view and profile go, after
+    // this browser has gone: from here on they fail without asking it.
+    if (m_profile) m_profile->removeAllUrlSchemeHandlers();
     // The page must go before the profile that it was made with: a page
     // that still waits in a box takes the profile along.
     delete m_view;

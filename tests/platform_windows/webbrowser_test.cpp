@@ -6,6 +6,7 @@
 #include "testfiles.h"
 #include "viewscript.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QTcpServer>
@@ -14,8 +15,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <algorithm>
+#include <optional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <memory>
 
 using platform::TWebBrowser;
 using testing_support::TempDir;
@@ -41,6 +44,23 @@ bool WaitForLoad(TWebBrowser& browser)
         ok = success;
     });
     return testing_support::WaitFor([&] { return finished; }) && ok;
+}
+
+// Waits until the load of the page at the URL has ended, not that of a page
+// shown before it, which may still end after the navigation; whether the
+// page loaded.
+bool WaitForLoadOf(TWebBrowser& browser, const QUrl& url)
+{
+    QObject context;
+    std::optional<bool> loaded;
+    QObject::connect(browser.View()->page(), &QWebEnginePage::loadingChanged, &context,
+                     [&](const QWebEngineLoadingInfo& loading) {
+                         if (loading.url() != url) return;
+                         if (loading.status() == QWebEngineLoadingInfo::LoadSucceededStatus) loaded = true;
+                         else if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                             loaded = false;
+                     });
+    return testing_support::WaitFor([&] { return loaded.has_value(); }) && *loaded;
 }
 
 // The resident memory of a page's renderer in bytes; 0 when it cannot be read.
@@ -96,6 +116,30 @@ TEST(WebBrowser, OwnVisibilityHidesThePageButKeepsTheControlInPlace)
     EXPECT_TRUE(browser.isVisible());
     EXPECT_TRUE(browser.View()->isVisible());
     EXPECT_EQ(browser.View()->geometry(), QRect(0, 0, 640, 200));
+}
+
+// The program closes its window while the page still loads files (twenty at
+// a time, without end): what the page asks for after the browser has gone
+// fails, and nothing of the browser is used after it has gone.
+TEST(WebBrowser, GoesWhileItsPageStillAsksForFiles)
+{
+    TempDir dir;
+    dir.writeBytes(QStringLiteral("web/a.htm"),
+                   Page(QStringLiteral("0"), QStringLiteral("<script>var got = 0; function ask() {"
+                                                            " var x = new XMLHttpRequest(); x.onloadend = function () {"
+                                                            " document.title = String(++got); ask(); };"
+                                                            " x.open('GET', 'b.htm?' + got); x.send(); }"
+                                                            " for (var i = 0; i < 20; ++i) ask();</script>")));
+    dir.writeBytes(QStringLiteral("web/b.htm"), Page(QStringLiteral("B")));
+    for (int round = 0; round < 3; ++round) {
+        auto browser = std::make_unique<TWebBrowser>();
+        browser->SetPageFolder(dir.file(QStringLiteral("web")));
+        browser->show();
+        browser->Navigate(dir.file(QStringLiteral("web/a.htm")));
+        ASSERT_TRUE(testing_support::WaitFor([&] { return browser->View()->title().toInt() >= 100; }));
+        browser.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST(WebBrowser, RefusesWhatIsNotALocalFilePathAndKeepsItsPage)
@@ -245,7 +289,7 @@ protected:
     {
         dir.writeBytes(QStringLiteral("web/page.htm"), Page(QStringLiteral("page"), body));
         browser.Navigate(dir.file(QStringLiteral("web/page.htm")));
-        ASSERT_TRUE(WaitForLoad(browser));
+        ASSERT_TRUE(WaitForLoadOf(browser, QUrl(QStringLiteral("page://folder/page.htm"))));
     }
 
     // Shows a page that runs the script in the given place, the page, a frame
