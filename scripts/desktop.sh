@@ -21,12 +21,18 @@ x_pid=$!
 read -r -t 20 -u "$display_fd" number || { cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$number"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-# The window manager is up once it has named itself on the root window.
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# The window manager is up once it has named itself on the root window. On
+# a busy machine its first try to reach the new display can fail: it is
+# started again until it is up, for a minute at the most.
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for _ in $(seq 600); do
+  wm_up && break
+  if [ -z "${wm_pid:-}" ] || ! kill -0 "$wm_pid" 2>/dev/null; then
+    openbox --sm-disable >>"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+  fi
   sleep 0.1
 done
+wm_up || { echo "$0: the window manager did not start" >&2; cat "$work/openbox.log" >&2; exit 1; }
 
 QT_QPA_PLATFORM=xcb "$@"
